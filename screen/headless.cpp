@@ -1,0 +1,157 @@
+// The headless host: a scripted keyboard, a recorded sound and a scripted
+// error box, for driving a program in tests.
+#include "screen/headless.h"
+
+namespace screen {
+
+Headless::Headless(Program program)
+    : runtime_(std::make_unique<Runtime>(program, *this))
+{
+    runtime_->pause_scale = 0;
+}
+
+Headless::~Headless()
+{
+    if (reader_.joinable()) {
+        runtime_->request_close();
+        reader_.join();
+    }
+}
+
+void Headless::use_here() { runtime_->make_current(); }
+
+void Headless::start()
+{
+    reader_ = std::thread([this] {
+        runtime_->run_entry();
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        cv_.notify_all();
+    });
+}
+
+bool Headless::wait_for_key_wait(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, timeout, [&] { return waiting_ || ended_; });
+    return waiting_ && !ended_;
+}
+
+void Headless::press(std::string_view keys)
+{
+    for (char c : keys)
+        press_code(uint8_t(c));
+}
+
+void Headless::press_code(uint8_t code)
+{
+    {
+        std::lock_guard lock(mutex_);
+        waiting_ = false;
+    }
+    runtime_->key_char(code);
+}
+
+void Headless::press_without_character() { press_code(0); }
+
+void Headless::press_modifier()
+{
+    {
+        std::lock_guard lock(mutex_);
+        waiting_ = false;
+    }
+    runtime_->key_press_only();
+}
+
+void Headless::press_pause() { runtime_->pause_key(); }
+
+void Headless::close()
+{
+    {
+        std::lock_guard lock(mutex_);
+        waiting_ = false;
+    }
+    runtime_->request_close();
+}
+
+int Headless::wait_exit(std::chrono::milliseconds timeout)
+{
+    {
+        std::unique_lock lock(mutex_);
+        if (!cv_.wait_for(lock, timeout, [&] { return ended_; }))
+            return -1;
+    }
+    if (reader_.joinable())
+        reader_.join();
+    return runtime_->exit_code();
+}
+
+int Headless::pixel(int x, int y)
+{
+    std::lock_guard lock(runtime_->page_mutex);
+    const Page& page = runtime_->page;
+    if (x < 0 || y < 0 || x >= page.width() || y >= page.height())
+        return -1;
+    return page.get(x, y);
+}
+
+std::string Headless::text(int row, int column, int count)
+{
+    std::lock_guard lock(runtime_->page_mutex);
+    return read_page_text(runtime_->page, row, column, count);
+}
+
+int Headless::text_colour_at(int row, int column)
+{
+    std::lock_guard lock(runtime_->page_mutex);
+    const Page& page = runtime_->page;
+    const int x0 = (column - 1) * kCellWidth;
+    const int y0 = (row - 1) * kCellHeight;
+    for (int y = y0; y < y0 + kCellHeight; ++y)
+        for (int x = x0; x < x0 + kCellWidth; ++x)
+            if (page.get(x, y) != 0)
+                return page.get(x, y);
+    return -1;
+}
+
+BoxAnswer Headless::error_box(int code, int line, std::string_view text)
+{
+    std::string row24;
+    {
+        std::lock_guard lock(runtime_->page_mutex);
+        if (runtime_->page.text_rows() >= 24)
+            row24 = read_page_text(runtime_->page, 24, 1, 80);
+    }
+    std::lock_guard lock(mutex_);
+    boxes.push_back({ code, line, std::string(text), row24 });
+    if (box_answers.empty())
+        return BoxAnswer::No;
+    BoxAnswer answer = box_answers.front();
+    box_answers.pop_front();
+    return answer;
+}
+
+void Headless::critical_box(std::string_view message)
+{
+    std::lock_guard lock(mutex_);
+    critical_boxes.emplace_back(message);
+}
+
+void Headless::tone(double hz, double seconds)
+{
+    std::lock_guard lock(mutex_);
+    tones.push_back({ hz, seconds });
+}
+
+void Headless::key_wait_changed(bool waiting)
+{
+    {
+        std::lock_guard lock(mutex_);
+        waiting_ = waiting;
+    }
+    cv_.notify_all();
+}
+
+} // namespace screen
