@@ -1,0 +1,88 @@
+// The welcome page: its ten lines, its key, and the clean page it leaves.
+#include "screen/headless.h"
+#include "reader/reader.h"
+#include "tests/reader/pixel_region.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const char* const kLines[10] = {
+    "Welcome to the Brenic chess reader for the Vorlane program.",
+    "After playing a game you can review the game score by entering",
+    "in the game file name when prompted. Hard coded the name must reside",
+    "within the current directory can be composed or the name (SCORE) plus",
+    "3 letters(001). So this reader can display 001 to 999. The program appends",
+    "the file extension as (.TXT) so you dont have to enter it.",
+    "For example this is a valid entry  SCORE001",
+    "You can quit anytime by entering (Q) for quit!",
+    "This program composed by Ferund for Lemora revised Vorlane program",
+    "                   Any key to continue",
+};
+
+void welcome_entry()
+{
+    screen::select_mode_640x480();
+    create_reader_variables();
+    show_welcome();
+    screen::read_key();  // a second wait, so the test sees the page after the key
+}
+
+TEST(WelcomeTest, PageShowsTheTenLinesInWhiteUntilAKey)
+{
+    screen::Headless h { screen::Program { welcome_entry, {} } };
+    h.start();
+    ASSERT_TRUE(h.wait_for_key_wait());
+    for (int row = 1; row <= 10; ++row) {
+        const std::string line = kLines[row - 1];
+        EXPECT_EQ(h.row_text(row), line + std::string(80 - line.size(), ' ')) << "row " << row;
+    }
+    for (int row = 11; row <= 30; ++row)
+        EXPECT_EQ(h.row_text(row), std::string(80, ' ')) << "row " << row;
+    EXPECT_EQ(h.text(10, 20, 19), "Any key to continue");
+    EXPECT_EQ(h.text(7, 34, 10), "  SCORE001");
+    EXPECT_EQ(h.text_colour_at(1, 1), 15);
+    EXPECT_EQ(h.text_colour_at(10, 20), 15);
+    EXPECT_EQ(h.runtime().cursor_row, 11);
+    EXPECT_EQ(h.runtime().cursor_col, 1);
+
+    h.press("q");  // Q does not quit here: the page just goes
+    ASSERT_TRUE(h.wait_for_key_wait());
+    EXPECT_TRUE(pixel_region::region_is(h, 0, 0, 639, 479, 0));
+    EXPECT_EQ(h.runtime().cursor_row, 1);
+    EXPECT_EQ(h.runtime().cursor_col, 1);
+    h.close();
+    h.wait_exit();
+}
+
+// Any key ends the wait, also one without a character; the one key is used
+// up and a second one stays for the name entry.
+TEST(WelcomeTest, TakesExactlyOneKey)
+{
+    struct Case { const char* name; void (*press)(screen::Headless&); };
+    const Case cases[] = {
+        { "letter", [](screen::Headless& h) { h.press("a"); } },
+        { "Enter", [](screen::Headless& h) { h.press_code(13); } },
+        { "Esc", [](screen::Headless& h) { h.press_code(27); } },
+        { "Backspace", [](screen::Headless& h) { h.press_code(8); } },
+        { "arrow", [](screen::Headless& h) { h.press_without_character(); } },
+    };
+    for (const auto& c : cases) {
+        screen::Headless h;
+        h.use_here();
+        screen::select_mode_640x480();
+        create_reader_variables();
+        c.press(h);
+        h.press("z");
+        show_welcome();
+        EXPECT_EQ(h.runtime().keys.size(), 1u) << c.name;
+        EXPECT_EQ(screen::read_key(), "z") << c.name;
+        EXPECT_TRUE(pixel_region::region_is(h, 0, 0, 639, 479, 0)) << c.name;
+        EXPECT_EQ(screen::cursor_row(), 1) << c.name;
+        EXPECT_EQ(screen::cursor_column(), 1) << c.name;
+    }
+}
+
+}  // namespace
