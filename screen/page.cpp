@@ -1,0 +1,117 @@
+// The page and the palette: the display mode, clearing, palette entries.
+#include "screen/runtime.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace screen {
+
+// The 16 standard VGA colours in 6-bit components.
+const std::array<Rgb6, 16> kDefaultPalette { {
+    { 0, 0, 0 }, { 0, 0, 42 }, { 0, 42, 0 }, { 0, 42, 42 },
+    { 42, 0, 0 }, { 42, 0, 42 }, { 42, 21, 0 }, { 42, 42, 42 },
+    { 21, 21, 21 }, { 21, 21, 63 }, { 21, 63, 21 }, { 21, 63, 63 },
+    { 63, 21, 21 }, { 63, 21, 63 }, { 63, 63, 21 }, { 63, 63, 63 },
+} };
+
+// --- Page -----------------------------------------------------------------------
+
+Page::Page()
+    : pixels_(size_t(kPageWidth) * kMaxPageHeight, 0)
+{
+}
+
+void Page::set_size(int height)
+{
+    height_ = std::clamp(height, kCellHeight * 2, kMaxPageHeight);
+    ring_rows_ = height_ - kCellHeight;
+    ring_start_ = 0;
+    fill(0);
+}
+
+void Page::fill(uint8_t c) { std::fill(pixels_.begin(), pixels_.end(), c); }
+
+void Page::scroll_up()
+{
+    // Turning the ring by one text row brings text row 2 to the top; the
+    // pixel rows that were text row 1 come back as the last ring row.
+    ring_start_ += kCellHeight;
+    if (ring_start_ >= ring_rows_)
+        ring_start_ -= ring_rows_;
+    for (int y = ring_rows_ - kCellHeight; y < ring_rows_; ++y)
+        std::memset(row(y), 0, kPageWidth);
+}
+
+void Page::copy_to(std::vector<uint8_t>& out) const
+{
+    out.resize(size_t(kPageWidth) * height_);
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(&out[size_t(y) * kPageWidth], row(y), kPageWidth);
+}
+
+// --- Display operations ---------------------------------------------------------
+
+void select_mode_640x480()
+{
+    Runtime& rt = Runtime::current();
+    if (rt.pending_error)
+        return;
+    {
+        std::lock_guard lock(rt.page_mutex);
+        rt.page.set_size(kMaxPageHeight);
+        rt.palette = kDefaultPalette;
+    }
+    rt.cursor_row = 1;
+    rt.cursor_col = 1;
+    rt.column80_hold = false;
+    rt.text_colour = 15;
+    rt.touched();
+}
+
+void clear_screen()
+{
+    Runtime& rt = Runtime::current();
+    if (rt.pending_error)
+        return;
+    {
+        std::lock_guard lock(rt.page_mutex);
+        rt.page.fill(0);
+    }
+    rt.cursor_row = 1;
+    rt.cursor_col = 1;
+    rt.column80_hold = false;
+    rt.touched();
+}
+
+void set_palette_entry(int index, int32_t packed)
+{
+    Runtime& rt = Runtime::current();
+    if (rt.pending_error)
+        return;
+    const int red = packed & 0xFF;
+    const int green = (packed >> 8) & 0xFF;
+    const int blue = packed >> 16;
+    if (index < 0 || index > 15 || packed < 0 || red > 63 || green > 63 || blue > 63) {
+        raise_error(kIllegalFunctionCall);
+        return;
+    }
+    {
+        std::lock_guard lock(rt.page_mutex);
+        rt.palette[index] = { uint8_t(red), uint8_t(green), uint8_t(blue) };
+    }
+    rt.touched();
+}
+
+void restore_default_palette()
+{
+    Runtime& rt = Runtime::current();
+    if (rt.pending_error)
+        return;
+    {
+        std::lock_guard lock(rt.page_mutex);
+        rt.palette = kDefaultPalette;
+    }
+    rt.touched();
+}
+
+} // namespace screen

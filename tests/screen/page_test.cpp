@@ -1,0 +1,189 @@
+// The page, its scrolling ring, the display mode, clearing and the palette.
+#include "screen/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace screen;
+
+namespace {
+
+uint8_t row_pattern(int x, int y) { return uint8_t((x + 3 * y) % 16); }
+
+// A plain model of the page: rows 1..(rows-1) move up, the bottom text row
+// stays, the row that comes free is colour 0.
+void scroll_model(std::vector<std::vector<uint8_t>>& rows)
+{
+    const size_t ring = rows.size() - kCellHeight;
+    rows.erase(rows.begin(), rows.begin() + kCellHeight);
+    rows.insert(rows.begin() + long(ring - kCellHeight), kCellHeight, std::vector<uint8_t>(kPageWidth, 0));
+}
+
+TEST(PageTest, ScrollMovesTheRowsAboveTheBottomTextRowAndClearsTheLastOfThem)
+{
+    for (int height : { 480, 400 }) {
+        Page page;
+        page.set_size(height);
+        std::vector<std::vector<uint8_t>> model(static_cast<size_t>(height), std::vector<uint8_t>(kPageWidth));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < kPageWidth; ++x)
+                page.set(x, y, model[size_t(y)][size_t(x)] = row_pattern(x, y));
+        // More scrolls than the ring has text rows, so it wraps; new text is
+        // written into the freed row after each scroll.
+        for (int s = 0; s < 40; ++s) {
+            page.scroll_up();
+            scroll_model(model);
+            const int y = height - 2 * kCellHeight + s % kCellHeight;
+            page.set(s, y, uint8_t(s % 16));
+            model[size_t(y)][size_t(s)] = uint8_t(s % 16);
+        }
+        std::vector<uint8_t> copy;
+        page.copy_to(copy);
+        ASSERT_EQ(copy.size(), size_t(kPageWidth * height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < kPageWidth; ++x)
+                ASSERT_EQ(copy[size_t(y * kPageWidth + x)], model[size_t(y)][size_t(x)])
+                    << "page " << height << " high, pixel (" << x << ", " << y << ")";
+    }
+}
+
+TEST(PageTest, OneScrollOfTheFullPageMovesRows16To463OntoRows0To447)
+{
+    Page page;
+    page.set_size(480);
+    for (int y = 0; y < 480; ++y)
+        page.row(y)[0] = uint8_t(y % 251);
+    page.scroll_up();
+    for (int y = 0; y < 448; ++y)
+        ASSERT_EQ(page.get(0, y), (y + 16) % 251) << y;
+    for (int y = 448; y < 464; ++y)
+        ASSERT_EQ(page.get(0, y), 0) << y;
+    for (int y = 464; y < 480; ++y)
+        ASSERT_EQ(page.get(0, y), y % 251) << y;
+}
+
+TEST(PageTest, DefaultPaletteIsTheSixteenVgaColoursShownAtFourTimesPlusASixteenth)
+{
+    const Rgb6 vga[16] = {
+        { 0, 0, 0 }, { 0, 0, 42 }, { 0, 42, 0 }, { 0, 42, 42 }, { 42, 0, 0 }, { 42, 0, 42 },
+        { 42, 21, 0 }, { 42, 42, 42 }, { 21, 21, 21 }, { 21, 21, 63 }, { 21, 63, 21 },
+        { 21, 63, 63 }, { 63, 21, 21 }, { 63, 21, 63 }, { 63, 63, 21 }, { 63, 63, 63 },
+    };
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(kDefaultPalette[size_t(i)].r, vga[i].r) << i;
+        EXPECT_EQ(kDefaultPalette[size_t(i)].g, vga[i].g) << i;
+        EXPECT_EQ(kDefaultPalette[size_t(i)].b, vga[i].b) << i;
+    }
+    const std::pair<int, int> shown[] = { { 0, 0 }, { 5, 20 }, { 15, 60 }, { 16, 65 }, { 21, 85 },
+                                          { 30, 121 }, { 33, 134 }, { 42, 170 }, { 63, 255 } };
+    for (auto [v, s] : shown)
+        EXPECT_EQ(shown_component(uint8_t(v)), s) << v;
+}
+
+class DisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override { h.use_here(); }
+    Runtime& rt() { return h.runtime(); }
+    Headless h;
+};
+
+TEST_F(DisplayTest, SelectingTheModeGivesAClearedPage480HighCursorAtHomeColour15AndDefaultPalette)
+{
+    EXPECT_EQ(rt().page.height(), 400); // the start-up text page
+    rt().page.fill(9);
+    rt().palette[3] = { 1, 2, 3 };
+    rt().cursor_row = 7;
+    rt().cursor_col = 80;
+    rt().column80_hold = true;
+    rt().text_colour = 4;
+    const uint64_t version = rt().version();
+
+    select_mode_640x480();
+    EXPECT_EQ(rt().page.height(), 480);
+    EXPECT_EQ(rt().page.text_rows(), 30);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            ASSERT_EQ(h.pixel(x, y), 0) << x << "," << y;
+    EXPECT_EQ(rt().cursor_row, 1);
+    EXPECT_EQ(rt().cursor_col, 1);
+    EXPECT_FALSE(rt().column80_hold);
+    EXPECT_EQ(rt().text_colour, 15);
+    EXPECT_EQ(rt().palette[3].r, 0);
+    EXPECT_EQ(rt().palette[3].b, 42);
+    EXPECT_GT(rt().version(), version);
+}
+
+TEST_F(DisplayTest, ClearScreenFillsTheWholePageWithZeroAndHomesTheCursorKeepingColourAndPalette)
+{
+    select_mode_640x480();
+    rt().page.fill(5);
+    set_palette_entry(2, 42);
+    rt().cursor_row = 30;
+    rt().cursor_col = 80;
+    rt().column80_hold = true;
+    rt().text_colour = 7;
+    clear_screen();
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            ASSERT_EQ(h.pixel(x, y), 0) << x << "," << y;
+    EXPECT_EQ(rt().cursor_row, 1);
+    EXPECT_EQ(rt().cursor_col, 1);
+    EXPECT_FALSE(rt().column80_hold);
+    EXPECT_EQ(rt().text_colour, 7);
+    EXPECT_EQ(rt().palette[2].r, 42);
+}
+
+TEST_F(DisplayTest, PaletteEntryTakesBlueGreenRedPackedAndRestoreBringsTheDefaultBack)
+{
+    struct Case {
+        int index;
+        int32_t packed;
+        Rgb6 rgb;
+    };
+    const Case cases[] = {
+        { 0, 328975, { 15, 5, 5 } },
+        { 5, 2169374, { 30, 26, 33 } },
+        { 13, 0, { 0, 0, 0 } },
+        { 15, 4133951, { 63, 20, 63 } },
+        { 3, 4144959, { 63, 63, 63 } },
+    };
+    for (const Case& c : cases) {
+        const uint64_t version = rt().version();
+        set_palette_entry(c.index, c.packed);
+        const Rgb6 got = rt().palette[size_t(c.index)];
+        EXPECT_EQ(got.r, c.rgb.r) << c.packed;
+        EXPECT_EQ(got.g, c.rgb.g) << c.packed;
+        EXPECT_EQ(got.b, c.rgb.b) << c.packed;
+        EXPECT_GT(rt().version(), version) << "the shown picture must follow";
+    }
+    EXPECT_FALSE(error_pending());
+    restore_default_palette();
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(rt().palette[size_t(i)].r, kDefaultPalette[size_t(i)].r) << i;
+        EXPECT_EQ(rt().palette[size_t(i)].g, kDefaultPalette[size_t(i)].g) << i;
+        EXPECT_EQ(rt().palette[size_t(i)].b, kDefaultPalette[size_t(i)].b) << i;
+    }
+}
+
+TEST(PaletteErrorTest, AnIndexOutside0To15OrAComponentAbove63RaisesError5AndChangesNothing)
+{
+    struct Case {
+        int index;
+        int32_t packed;
+    };
+    const Case cases[] = {
+        { 16, 0 }, { -1, 0 }, { 0, -1 }, { 0, 64 }, { 0, 64 * 256 }, { 0, 64 * 65536 },
+        { 0, 63 * 65536 + 63 * 256 + 64 }, { 0, 255 }, { 0, 1 << 30 },
+    };
+    for (const Case& c : cases) {
+        Headless h;
+        h.use_here();
+        set_palette_entry(c.index, c.packed);
+        EXPECT_EQ(h.runtime().pending_error, 5) << c.index << " " << c.packed;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(h.runtime().palette[size_t(i)].b, kDefaultPalette[size_t(i)].b) << i;
+    }
+}
+
+} // namespace
