@@ -108,6 +108,9 @@ void Runtime::key_char(uint8_t c)
     {
         std::lock_guard lock(state_mutex);
         ++press_count;
+        // Under the same lock as the reader's own set_waiting(true): a host
+        // never sees "waiting" for a wait that this key is about to end.
+        set_waiting(false);
         if (paused) {
             // The key that ends a pause is not delivered.
             paused = false;
@@ -124,6 +127,7 @@ void Runtime::key_press_only()
     {
         std::lock_guard lock(state_mutex);
         ++press_count;
+        set_waiting(false);
         if (paused) {
             paused = false;
             update_attention(*this);

@@ -1,0 +1,180 @@
+// Move texts: splitting a score line into White's and Black's text,
+// classifying a text by its length, and turning it into squares.
+#include "reader/reader.h"
+
+using screen::error_pending;
+using screen::stop_point;
+
+void trim_both(std::string& text)
+{
+    if (error_pending())
+        return;
+    text = screen::rtrim(screen::ltrim(text));
+    stop_point();
+}
+
+// White's text is what comes before the line's first space, Black's what
+// comes after its last space; a line without a space goes to both sides.
+void split_score_line(std::string& line, std::string& white, std::string& black)
+{
+    if (error_pending())
+        return;
+    std::string stored = score_lines(move_number(1));
+    if (!error_pending())
+        line = stored;
+    stop_point();
+    trim_both(line);
+    stop_point();
+    int16_t length = screen::len(line);
+    stop_point();
+
+    int16_t p = 1;
+    for (; p <= length; ++p) {
+        bool is_space = screen::mid1(line, p) == " ";
+        stop_point();
+        if (is_space)
+            break;
+    }
+    stop_point();
+    white = screen::left(line, p - 1);
+    stop_point();
+    trim_both(white);
+    stop_point();
+
+    int16_t q = length;
+    for (; q >= 1; --q) {
+        bool is_space = screen::mid1(line, q) == " ";
+        stop_point();
+        if (is_space)
+            break;
+    }
+    stop_point();
+    black = screen::right(line, length - q);
+    stop_point();
+    trim_both(black);
+    stop_point();
+}
+
+void classify_move(std::string& move_text)
+{
+    if (error_pending())
+        return;
+    int16_t length = screen::len(move_text);
+    stop_point();
+    if (length == 3)
+        move_type(1) = move_castle_short;
+    stop_point();
+    if (length == 5) {
+        if (move_text == "0-0-0")
+            move_type(1) = move_castle_long;
+        else
+            move_type(1) = move_normal;
+    }
+    stop_point();
+    if (length == 7) {
+        if (screen::right(move_text, 1) == "P")
+            move_type(1) = move_seven_p;
+        else
+            move_type(1) = move_seven_other;
+    }
+    stop_point();
+}
+
+void square_name_to_index(std::string& file_text, std::string& rank_text,
+                          int16_t& file_index, int16_t& rank_index)
+{
+    if (error_pending())
+        return;
+    trim_both(file_text);
+    stop_point();
+    file_text = screen::ucase(file_text);
+    stop_point();
+    // Any other file text leaves the file index as it was.
+    static const char* const kFiles[8] = {"A", "B", "C", "D", "E", "F", "G", "H"};
+    for (int16_t f = 0; f <= 7; ++f) {
+        if (file_text == kFiles[f])
+            file_index = f;
+        stop_point();
+    }
+    trim_both(rank_text);
+    stop_point();
+    int16_t rank_value = screen::to_int16(screen::val(rank_text));
+    if (!error_pending())
+        rank_index = rank_value;
+    stop_point();
+    rank_index = int16_t(rank_index - 1);
+    stop_point();
+}
+
+namespace {
+
+// Converts the two characters of one square name (file letter, rank digit)
+// with the working indices that both conversions of a move share.
+void convert_square(const std::string& square_name, int16_t& file_index, int16_t& rank_index)
+{
+    std::string file_text = screen::left(square_name, 1);
+    stop_point();
+    std::string rank_text = screen::right(square_name, 1);
+    stop_point();
+    square_name_to_index(file_text, rank_text, file_index, rank_index);
+    stop_point();
+}
+
+// King e1-g1 and rook h1-f1 (White) or e8-g8 and h8-f8 (Black).
+void set_castle_squares(int16_t back_rank)
+{
+    from_square(1) = back_rank;
+    stop_point();
+    from_square(2) = 4;
+    stop_point();
+    to_square(1) = back_rank;
+    stop_point();
+    to_square(2) = 6;
+    stop_point();
+    from_square(3) = back_rank;
+    stop_point();
+    from_square(4) = 7;
+    stop_point();
+    to_square(3) = back_rank;
+    stop_point();
+    to_square(4) = 5;
+    stop_point();
+}
+
+} // namespace
+
+void parse_move(std::string& move_text)
+{
+    if (error_pending())
+        return;
+    // Shared by both conversions: a file letter outside A to H in the
+    // to-square keeps the from-square's file.
+    int16_t file_index = 0;
+    int16_t rank_index = 0;
+    stop_point();
+
+    int16_t type = move_type(1);
+    stop_point();
+    if (type == move_normal) {
+        convert_square(screen::left(move_text, 2), file_index, rank_index);
+        from_square(1) = rank_index;
+        stop_point();
+        from_square(2) = file_index;
+        stop_point();
+        convert_square(screen::right(move_text, 2), file_index, rank_index);
+        to_square(1) = rank_index;
+        stop_point();
+        to_square(2) = file_index;
+        stop_point();
+    } else if (type == move_castle_short) {
+        rook_move_pending(1) = 1;
+        stop_point();
+        if (side_to_move(1) == 1)
+            set_castle_squares(0);
+        else
+            set_castle_squares(7);
+        stop_point();
+    }
+    move_type(1) = move_none;
+    stop_point();
+}
