@@ -1,0 +1,225 @@
+// Text operations on byte strings, number to text and back, and the store
+// of a floating-point value into a 16-bit integer.
+#include "screen/runtime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace screen {
+
+namespace {
+
+bool pending() { return Runtime::current().pending_error != 0; }
+
+size_t clamp_count(int n, size_t size) { return n <= 0 ? 0 : std::min(size_t(n), size); }
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+int digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A' + 10;
+    return 99;
+}
+
+// Digits of the & forms (&H hex, &O or & alone octal, &B binary), read
+// as an unsigned number; `text` has no blanks and starts after the '&'.
+double radix_value(std::string_view text)
+{
+    int base = 8;
+    if (!text.empty()) {
+        switch (text[0]) {
+        case 'H': case 'h': base = 16; text.remove_prefix(1); break;
+        case 'O': case 'o': base = 8; text.remove_prefix(1); break;
+        case 'B': case 'b': base = 2; text.remove_prefix(1); break;
+        }
+    }
+    double value = 0;
+    for (char c : text) {
+        const int d = digit_value(c);
+        if (d >= base)
+            break;
+        value = value * base + d;
+    }
+    return value;
+}
+
+// sign? digits* ('.' digits*)? (exponent-letter sign? digits*)?, on a text
+// without blanks; what cannot continue the form ends it.
+double decimal_value(std::string_view text)
+{
+    std::string number;
+    size_t i = 0;
+    auto digits = [&] {
+        size_t n = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            number += text[i++];
+            ++n;
+        }
+        return n;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        number += text[i++];
+    size_t mantissa_digits = digits();
+    if (i < text.size() && text[i] == '.') {
+        number += text[i++];
+        mantissa_digits += digits();
+    }
+    if (mantissa_digits == 0)
+        return 0;
+    if (i < text.size() && (text[i] == 'D' || text[i] == 'E' || text[i] == 'd' || text[i] == 'e')) {
+        std::string exponent = "e";
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            exponent += text[i++];
+        const size_t start = number.size();
+        if (digits() > 0) {
+            exponent += number.substr(start);
+            number.resize(start);
+            number += exponent;
+        }
+    }
+    return std::strtod(number.c_str(), nullptr);
+}
+
+} // namespace
+
+int16_t len(std::string_view text)
+{
+    if (pending())
+        return 0;
+    return int16_t(std::min<size_t>(text.size(), std::numeric_limits<int16_t>::max()));
+}
+
+std::string left(std::string_view text, int n)
+{
+    if (pending())
+        return {};
+    return std::string(text.substr(0, clamp_count(n, text.size())));
+}
+
+std::string right(std::string_view text, int n)
+{
+    if (pending())
+        return {};
+    const size_t count = clamp_count(n, text.size());
+    return std::string(text.substr(text.size() - count));
+}
+
+std::string mid1(std::string_view text, int i)
+{
+    if (pending() || i < 1 || size_t(i) > text.size())
+        return {};
+    return std::string(1, text[size_t(i) - 1]);
+}
+
+// An empty needle is found at position 1 of a non-empty haystack; nothing is
+// found in an empty haystack.
+int instr(std::string_view haystack, std::string_view needle)
+{
+    if (pending() || haystack.empty())
+        return 0;
+    const size_t at = haystack.find(needle);
+    return at == std::string_view::npos ? 0 : int(at) + 1;
+}
+
+std::string ucase(std::string_view text)
+{
+    if (pending())
+        return {};
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return out;
+}
+
+std::string ltrim(std::string_view text)
+{
+    if (pending())
+        return {};
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+std::string rtrim(std::string_view text)
+{
+    if (pending())
+        return {};
+    const size_t last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+}
+
+// A code outside 0..255 gives the empty text.
+std::string chr(int code)
+{
+    if (pending() || code < 0 || code > 255)
+        return {};
+    return std::string(1, char(code));
+}
+
+// Whole numbers as decimal integers; others with up to 7 significant digits
+// and no trailing zeros, without a zero before the point (" .5", "-1.25").
+std::string str(double value)
+{
+    if (pending())
+        return {};
+    char buffer[64];
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        std::snprintf(buffer, sizeof buffer, "%.0f", value == 0 ? 0.0 : value);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%.7G", value);
+        std::string text(buffer);
+        // %G keeps trailing zeros out already; drop the zero before a point.
+        if (text.rfind("0.", 0) == 0)
+            text.erase(0, 1);
+        else if (text.rfind("-0.", 0) == 0)
+            text.erase(1, 1);
+        return value >= 0 ? ' ' + text : text;
+    }
+    const std::string text(buffer);
+    return value >= 0 ? ' ' + text : text;
+}
+
+double val(std::string_view text)
+{
+    if (pending())
+        return 0;
+    std::string packed;
+    for (char c : text)
+        if (!is_blank(c))
+            packed += c;
+    if (!packed.empty() && packed[0] == '&')
+        return radix_value(std::string_view(packed).substr(1));
+    return decimal_value(packed);
+}
+
+int16_t to_int16(double value)
+{
+    if (pending())
+        return 0;
+    // Beyond single precision's range (or not a number) cannot fit anyway.
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) {
+        raise_error(kOverflow);
+        return 0;
+    }
+    const double narrowed = double(float(value));
+    double rounded = std::floor(narrowed);
+    const double fraction = narrowed - rounded;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(rounded, 2.0) != 0))
+        rounded += 1;
+    if (!(rounded >= -32768 && rounded <= 32767)) {
+        raise_error(kOverflow);
+        return 0;
+    }
+    return int16_t(rounded);
+}
+
+} // namespace screen
