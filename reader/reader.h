@@ -78,7 +78,6 @@ extern int16_t quit_requested;
 extern const std::string_view sprite_sheet_data;
 
 // The reader as a program for the screen runtime.
-namespace screen { struct Program; }  // defined in screen/runtime.h
 screen::Program reader_program();
 
 // --- Main flow (main_flow.cpp). -------------------------------------------------

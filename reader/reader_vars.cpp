@@ -1,6 +1,5 @@
 // The reader's variables: all global, living for the whole run.
 #include "reader/reader.h"
-#include "screen/runtime.h"  // screen::Program
 
 BoardArray board;
 BoardArray square_parity;

@@ -94,12 +94,6 @@ struct Host {
     virtual void key_wait_changed(bool waiting) { (void)waiting; }
 };
 
-// A program for the runtime: its entry and its embedded data text.
-struct Program {
-    void (*entry)() = nullptr;
-    std::string_view data;
-};
-
 // Thrown on the reader's thread to end the program; caught only by
 // Runtime::run_entry. Never used for anything else.
 struct ProgramEnd {

@@ -17,6 +17,12 @@
 
 namespace screen {
 
+// A program for the runtime: its entry and its embedded data text.
+struct Program {
+    void (*entry)() = nullptr;
+    std::string_view data;
+};
+
 // --- Run-time errors and stop points ---------------------------------------
 
 enum ErrorCode : int {
