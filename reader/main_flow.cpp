@@ -67,7 +67,7 @@ void replay_turn()
         side_to_move(1) = 1;
         stop_point();
         // After Black's half-move the status line already shows the next number.
-        move_number(1) = int16_t(move_number(1) + 1);
+        move_number(1) = screen::to_int16(move_number(1) + 1);  // error 6 past 32767
         stop_point();
     }
     apply_half_move();
