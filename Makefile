@@ -4,7 +4,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-asan clean
+.PHONY: all deps build run test test-asan fuzz clean
 
 all: build
 
@@ -18,7 +18,7 @@ build: deps
 run: build
 	cd $(BUILD)/bin && ./chess-reader
 
-test: build test-asan
+test: build test-asan fuzz
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 # The unit and headless tests once more under AddressSanitizer and
@@ -28,5 +28,10 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
+# Each fuzz target for FUZZ_SECONDS seconds; fails on a finding.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	./scripts/fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

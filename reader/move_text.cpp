@@ -25,10 +25,12 @@ void split_score_line(std::string& line, std::string& white, std::string& black)
     stop_point();
     trim_both(line);
     stop_point();
-    int16_t length = screen::len(line);
+    // The length and the scan positions are counted beyond 16 bits, so that
+    // a line longer than 32,767 characters splits like a shorter one.
+    const int32_t length = int32_t(line.size());
     stop_point();
 
-    int16_t p = 1;
+    int32_t p = 1;
     for (; p <= length; ++p) {
         bool is_space = screen::mid1(line, p) == " ";
         stop_point();
@@ -41,7 +43,7 @@ void split_score_line(std::string& line, std::string& white, std::string& black)
     trim_both(white);
     stop_point();
 
-    int16_t q = length;
+    int32_t q = length;
     for (; q >= 1; --q) {
         bool is_space = screen::mid1(line, q) == " ";
         stop_point();

@@ -75,6 +75,8 @@ void fill_rect(int x1, int y1, int x2, int y2, int colour)
         const int right = std::min(std::max(x1, x2), page.width() - 1);
         const int top = std::max(std::min(y1, y2), 0);
         const int bottom = std::min(std::max(y1, y2), page.height() - 1);
+        if (left > right) // wholly left or right of the page
+            return;
         for (int y = top; y <= bottom; ++y)
             std::fill(page.row(y) + left, page.row(y) + right + 1, uint8_t(colour & 15));
     }

@@ -10,6 +10,7 @@ packages=(
   freeglut3-dev libglew-dev libopenal-dev libopenal1
   libx11-dev libxext-dev libxtst-dev
   xvfb xdotool x11-apps x11-utils xauth
+  clang-16 libclang-rt-16-dev llvm-16
 )
 
 missing=()

@@ -1,0 +1,240 @@
+// Filled rectangles, pixels, captures and image drawing at arbitrary
+// coordinates, with arrays of many sizes and arbitrary start elements and
+// contents. A copy of the page kept here must match the real one after every
+// operation, so no pixel outside the drawn rectangle changes; a capture
+// writes only the elements of its image and holds the page's pixels in the
+// image-buffer format; the only error is 5, and a refused operation changes
+// nothing. AddressSanitizer watches every array access.
+#include "tests/fuzz/fuzz_support.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+using Shadow = std::vector<uint8_t>; // the page as it should be, row by row
+
+bool on_page(int64_t x, int64_t y) { return x >= 0 && y >= 0 && x < kWidth && y < kHeight; }
+
+int64_t image_bytes(int64_t w, int64_t h) { return 4 + h * 4 * ((w + 7) / 8); }
+
+int64_t room_bytes(const std::vector<int16_t>& a, int first)
+{
+    return first < 0 || size_t(first) >= a.size() ? 0 : int64_t(a.size() - size_t(first)) * 2;
+}
+
+uint8_t byte_of(const std::vector<int16_t>& a, int first, int64_t i)
+{
+    const uint16_t word = uint16_t(a[size_t(first + i / 2)]);
+    return uint8_t(i % 2 ? word >> 8 : word & 0xFF);
+}
+
+// Colour index of pixel (x, r) of the image that starts at element `first`.
+uint8_t image_pixel(const std::vector<int16_t>& a, int first, int w, int x, int r)
+{
+    const int64_t stride = (w + 7) / 8;
+    uint8_t colour = 0;
+    for (int p = 0; p < 4; ++p) {
+        const uint8_t bits = byte_of(a, first, 4 + (int64_t(r) * 4 + p) * stride + x / 8);
+        if (bits & (0x80 >> (x % 8)))
+            colour |= uint8_t(1 << p);
+    }
+    return colour;
+}
+
+void require_page(screen::Runtime& rt, const Shadow& want, const char* after)
+{
+    std::lock_guard lock(rt.page_mutex);
+    for (int y = 0; y < kHeight; ++y)
+        if (std::memcmp(rt.page.row(y), &want[size_t(y) * kWidth], kWidth) != 0) {
+            int x = 0;
+            while (rt.page.row(y)[x] == want[size_t(y) * kWidth + size_t(x)])
+                ++x;
+            fuzz::require(false, std::string("after ") + after + " pixel (" + std::to_string(x) + ","
+                                     + std::to_string(y) + ") is " + std::to_string(rt.page.row(y)[x]) + ", expected "
+                                     + std::to_string(want[size_t(y) * kWidth + size_t(x)]));
+        }
+}
+
+// Coordinates mostly about the page's edges, now and then anything at all.
+int coordinate(FuzzedDataProvider& in, int extent)
+{
+    if (in.ConsumeIntegralInRange(0, 7) == 0)
+        return in.ConsumeIntegral<int>();
+    return in.ConsumeIntegralInRange(-20, extent + 20);
+}
+
+// v + d, held within the range of int.
+int near(int v, int d)
+{
+    return int(std::clamp<int64_t>(int64_t(v) + d, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+int start_element(FuzzedDataProvider& in, size_t size)
+{
+    switch (in.ConsumeIntegralInRange(0, 3)) {
+    case 0: return 0;
+    case 1: return in.ConsumeIntegralInRange<int>(-2, int(size) + 2);
+    case 2: return int(size) - in.ConsumeIntegralInRange(0, 3);
+    default: return in.ConsumeIntegral<int>();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzedDataProvider in(data, size);
+    fuzz::Session session;
+    session.host.answer = screen::BoxAnswer::Yes; // go on after each refusal
+    screen::Runtime& rt = session.rt;
+    screen::select_mode_640x480();
+    Shadow want(size_t(kWidth) * kHeight, 0);
+
+    // Three arrays that the operations share, so a capture can be drawn.
+    std::array<std::vector<int16_t>, 3> arrays;
+    for (auto& a : arrays) {
+        a.resize(in.ConsumeIntegralInRange<size_t>(0, 300));
+        for (auto& e : a)
+            e = int16_t(0x5A5A);
+    }
+
+    try {
+        for (int step = 0; step < 24 && in.remaining_bytes() > 0; ++step) {
+            int expected_error = 0;
+            const char* what = "";
+            switch (in.ConsumeIntegralInRange(0, 5)) {
+            case 0: {
+                what = "fill_rect";
+                const int x1 = coordinate(in, kWidth), y1 = coordinate(in, kHeight);
+                const int x2 = coordinate(in, kWidth), y2 = coordinate(in, kHeight);
+                const int colour = in.ConsumeIntegral<int>();
+                screen::fill_rect(x1, y1, x2, y2, colour);
+                for (int64_t y = std::max(std::min(y1, y2), 0); y <= std::min(std::max(y1, y2), kHeight - 1); ++y)
+                    for (int64_t x = std::max(std::min(x1, x2), 0); x <= std::min(std::max(x1, x2), kWidth - 1); ++x)
+                        want[size_t(y * kWidth + x)] = uint8_t(colour & 15);
+                break;
+            }
+            case 1: {
+                what = "pset";
+                const int x = coordinate(in, kWidth), y = coordinate(in, kHeight);
+                const int colour = in.ConsumeIntegral<int>();
+                screen::pset(x, y, colour);
+                if (on_page(x, y))
+                    want[size_t(y) * kWidth + size_t(x)] = uint8_t(colour & 15);
+                break;
+            }
+            case 2: {
+                what = "point";
+                const int x = coordinate(in, kWidth), y = coordinate(in, kHeight);
+                const int got = screen::point(x, y);
+                fuzz::require(on_page(x, y) ? got == want[size_t(y) * kWidth + size_t(x)] : got == -1,
+                              "point gives " + std::to_string(got));
+                break;
+            }
+            case 3: {
+                // Small rectangles anywhere, or any two corners.
+                what = "capture_image";
+                int x1 = coordinate(in, kWidth), y1 = coordinate(in, kHeight), x2, y2;
+                if (in.ConsumeBool()) {
+                    x2 = near(x1, in.ConsumeIntegralInRange(-40, 40));
+                    y2 = near(y1, in.ConsumeIntegralInRange(-40, 40));
+                } else {
+                    x2 = coordinate(in, kWidth);
+                    y2 = coordinate(in, kHeight);
+                }
+                const int64_t left = std::min(x1, x2), right = std::max(x1, x2);
+                const int64_t top = std::min(y1, y2), bottom = std::max(y1, y2);
+                const int64_t w = right - left + 1, hgt = bottom - top + 1;
+                auto& a = arrays[in.ConsumeIntegralInRange(0, 2)];
+                // Now and then an array of just about the size the image needs.
+                if (in.ConsumeBool() && on_page(left, top) && on_page(right, bottom)) {
+                    const int64_t elements = (image_bytes(w, hgt) + 1) / 2 + in.ConsumeIntegralInRange(-1, 1);
+                    a.assign(size_t(std::max<int64_t>(elements, 0)), int16_t(0x5A5A));
+                }
+                const int first = start_element(in, a.size());
+                const std::vector<int16_t> old = a;
+                screen::capture_image(x1, y1, x2, y2, a, first);
+                if (!on_page(left, top) || !on_page(right, bottom)
+                    || room_bytes(a, first) < image_bytes(w, hgt)) {
+                    expected_error = 5;
+                    fuzz::require(a == old, "a refused capture wrote into the array");
+                    break;
+                }
+                const int64_t last = first + (image_bytes(w, hgt) + 1) / 2; // one past the image
+                for (size_t i = 0; i < a.size(); ++i)
+                    fuzz::require((int64_t(i) >= first && int64_t(i) < last) || a[i] == old[i],
+                                  "capture wrote element " + std::to_string(i) + " outside its image");
+                fuzz::require(a[size_t(first)] == w && a[size_t(first) + 1] == hgt, "capture header differs");
+                for (int r = 0; r < hgt; ++r)
+                    for (int x = 0; x < w; ++x)
+                        fuzz::require(image_pixel(a, first, int(w), x, r)
+                                          == want[size_t(top + r) * kWidth + size_t(left + x)],
+                                      "captured pixel differs from the page");
+                break;
+            }
+            case 4: {
+                what = "draw_image";
+                auto& a = arrays[in.ConsumeIntegralInRange(0, 2)];
+                const int first = start_element(in, a.size());
+                const int x = coordinate(in, kWidth), y = coordinate(in, kHeight);
+                const auto op = in.PickValueInArray({ screen::DrawOp::Xor, screen::DrawOp::And, screen::DrawOp::Or });
+                screen::draw_image(x, y, a, first, op);
+                const int64_t room = room_bytes(a, first);
+                const int64_t w = room >= 4 ? a[size_t(first)] : 0, hgt = room >= 4 ? a[size_t(first) + 1] : 0;
+                if (room < 4 || w <= 0 || hgt <= 0) {
+                    // No image there: refused, or (for a zero size) drawing nothing.
+                    expected_error = room < 4 || rt.pending_error ? 5 : 0;
+                    break;
+                }
+                if (room < image_bytes(w, hgt) || !on_page(x, y) || !on_page(x + w - 1, y + hgt - 1)) {
+                    expected_error = 5;
+                    break;
+                }
+                for (int r = 0; r < hgt; ++r)
+                    for (int i = 0; i < w; ++i) {
+                        uint8_t& p = want[size_t(y + r) * kWidth + size_t(x + i)];
+                        const uint8_t c = image_pixel(a, first, int(w), i, r);
+                        p = op == screen::DrawOp::Xor ? p ^ c : op == screen::DrawOp::And ? p & c : p | c;
+                    }
+                break;
+            }
+            case 5: {
+                // Arbitrary contents, headers included.
+                what = "filling an array";
+                auto& a = arrays[in.ConsumeIntegralInRange(0, 2)];
+                for (auto& e : a)
+                    e = in.ConsumeIntegral<int16_t>();
+                if (a.size() >= 2 && in.ConsumeBool()) {
+                    a[0] = in.ConsumeIntegralInRange<int16_t>(-1, 40);
+                    a[1] = in.ConsumeIntegralInRange<int16_t>(-1, 40);
+                }
+                break;
+            }
+            }
+            const int raised = rt.pending_error;
+            fuzz::require(raised == expected_error, std::string(what) + " raised error " + std::to_string(raised)
+                                                        + ", expected " + std::to_string(expected_error));
+            require_page(rt, want, what);
+            if (raised) {
+                screen::stop_point();
+                fuzz::require(session.host.boxes.size() == 1 && session.host.boxes[0] == raised,
+                              "the error box did not show it");
+                session.host.boxes.clear();
+            }
+        }
+    } catch (const screen::ProgramEnd&) {
+        fuzz::require(false, "the program ended while drawing");
+    }
+    fuzz::require_sound_page(rt);
+    return 0;
+}

@@ -1,0 +1,166 @@
+// Any bytes as a score file: read item by item into the score lines, then
+// listed on the page. The lines, their count and the error (if any) must be
+// those of the item rules, worked out here independently; the page stays a
+// 640x480 page of indices 0 to 15 and the file is closed after a clean read.
+#include "reader/reader.h"
+#include "tests/fuzz/fuzz_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kFileName = "FUZZ.txt";
+constexpr int kMaxLines = 3072;
+
+struct Reading {
+    std::vector<std::string> lines;
+    int count = 0;  // line_count as the reading leaves it
+    int error = 0;  // 0, 62 or 9
+};
+
+// The item rules, step by step: the data ends at the file's end or at its
+// first byte 26, which is never consumed.
+Reading expected_reading(std::string_view file)
+{
+    Reading r;
+    size_t pos = 0;
+    bool end_marked = !file.empty() && file[0] == 26;
+    auto byte_at = [&](size_t i) -> int {
+        if (i >= file.size() || file[i] == 26)
+            return -1;
+        return uint8_t(file[i]);
+    };
+    auto ends_item = [](int b) { return b == ',' || b == '\r' || b == '\n'; };
+    while (!end_marked && pos < file.size()) {
+        int b = byte_at(pos);
+        while (b == ' ' || b == '\t')
+            b = byte_at(++pos);
+        if (b < 0) {
+            r.error = 62;
+            return r;
+        }
+        std::string text;
+        if (b == '"') {
+            b = byte_at(++pos);
+            while (b >= 0 && b != '"') {
+                text += char(b);
+                b = byte_at(++pos);
+            }
+            if (b == '"') {
+                b = byte_at(++pos);
+                while (b >= 0 && !ends_item(b))
+                    b = byte_at(++pos);
+            }
+        } else {
+            while (b >= 0 && !ends_item(b)) {
+                text += char(b);
+                b = byte_at(++pos);
+            }
+            while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+                text.pop_back();
+        }
+        if (b < 0) {
+            end_marked = true;
+        } else if (b == ',') {
+            ++pos;
+        } else {
+            const int partner = b == '\r' ? '\n' : '\r';
+            if (byte_at(++pos) == partner)
+                ++pos;
+            if (byte_at(pos) < 0)
+                end_marked = true;
+        }
+        if (!text.empty()) {
+            if (++r.count > kMaxLines) {
+                r.error = 9;
+                return r;
+            }
+            r.lines.push_back(std::move(text));
+        }
+    }
+    return r;
+}
+
+void write_score_file(const uint8_t* data, size_t size)
+{
+    std::ofstream out(std::string(kFileName), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    fuzz::require(bool(out.flush()), "could not write the score file");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // A folder of our own, in memory where there is such a place.
+    std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+    std::string pattern = base + "/score_file_fuzz_XXXXXX";
+    const char* folder = mkdtemp(pattern.data());
+    fuzz::require(folder != nullptr, "no temporary folder");
+    fuzz::require(chdir(folder) == 0, "cannot enter the temporary folder");
+    static std::string to_remove = folder;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(to_remove, ignored);
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    write_score_file(data, size);
+    const Reading want = expected_reading(std::string_view(reinterpret_cast<const char*>(data), size));
+
+    fuzz::Session session(fuzz::report_recorder());
+    screen::Runtime& rt = session.rt;
+    screen::select_mode_640x480();
+    create_reader_variables();
+    file_name_given = -1;
+    score_file_name = std::string(kFileName);
+    fuzz::reported = 0;
+    // The cursor where the name entry leaves it.
+    screen::locate(21, 1);
+
+    bool listed = false;
+    try {
+        read_score_file(file_name_given, line_count, score_file_name);
+        screen::stop_point();
+        list_score_lines(line_count);
+        screen::stop_point();
+        listed = true;
+    } catch (const screen::ProgramEnd&) {
+    }
+
+    fuzz::require(rt.armed, "the error report is not armed");
+    fuzz::require(session.host.boxes.empty() && session.host.critical_boxes == 0, "an error went to a box, not to the report");
+    fuzz::require(fuzz::one_of(fuzz::reported, { 0, 9, 53, 62, 68, 70, 75, 76 }),
+                  "error " + std::to_string(fuzz::reported) + " is not one that reading raises");
+    fuzz::require(fuzz::reported == want.error,
+                  "error " + std::to_string(fuzz::reported) + ", expected " + std::to_string(want.error));
+    fuzz::require(listed == (want.error == 0), "the listing ran after an error, or not after a clean read");
+    fuzz::require(line_count == want.count,
+                  "line_count " + std::to_string(line_count) + ", expected " + std::to_string(want.count));
+    fuzz::require(line_count >= 0 && line_count <= kMaxLines + (want.error == 9 ? 1 : 0), "line_count out of range");
+
+    const auto lines = score_lines.span();
+    fuzz::require(lines[0].empty(), "score line 0 was written");
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (i <= want.lines.size()) {
+            fuzz::require(!lines[i].empty(), "stored score line " + std::to_string(i) + " is empty");
+            fuzz::require(lines[i] == want.lines[i - 1], "score line " + std::to_string(i) + " differs");
+        } else {
+            fuzz::require(lines[i].empty(), "score line " + std::to_string(i) + " beyond the items");
+        }
+    }
+    if (listed)
+        fuzz::require(rt.files.empty(), "the score file is still open after a clean read");
+    fuzz::require_cursor_on_grid(rt);
+    fuzz::require_sound_page(rt);
+    return 0;
+}
