@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -135,7 +136,8 @@ BoxLayout layout_box(const Box& box, int frame_height)
 
 // --- Drawing onto the frame image ----------------------------------------------------
 
-constexpr uint32_t rgba(int r, int g, int b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | 0xFF000000u; }
+// A pixel as GL_BGRA bytes in memory, the window's own order.
+constexpr uint32_t rgba(int r, int g, int b) { return uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16 | 0xFF000000u; }
 
 constexpr uint32_t kBoxFace = rgba(212, 208, 200);
 constexpr uint32_t kBoxText = rgba(0, 0, 0);
@@ -144,16 +146,20 @@ constexpr uint32_t kTitleFace = rgba(0, 0, 128);
 constexpr uint32_t kTitleText = rgba(255, 255, 255);
 constexpr uint32_t kFocusEdge = rgba(0, 0, 160);
 
+// The frame image, stored bottom row first as GL counts rows, so that the
+// presentation is a plain copy with no flip.
 struct Image {
     uint32_t* pixels;
     int width;
     int height;
 
+    uint32_t& at(int x, int y) { return pixels[size_t(height - 1 - y) * size_t(width) + size_t(x)]; }
+
     void fill(const Rect& r, uint32_t c)
     {
         for (int y = std::max(r.y, 0); y < std::min(r.y + r.h, height); ++y)
             for (int x = std::max(r.x, 0); x < std::min(r.x + r.w, width); ++x)
-                pixels[y * width + x] = c;
+                at(x, y) = c;
     }
     void outline(const Rect& r, int thickness, uint32_t c)
     {
@@ -171,7 +177,7 @@ struct Image {
                 for (int col = 0; col < kCellWidth; ++col) {
                     const int px = x + col, py = y + row;
                     if ((bits & (0x80 >> col)) && px >= 0 && py >= 0 && px < width && py < height)
-                        pixels[py * width + px] = c;
+                        at(px, py) = c;
                 }
             }
             x += kCellWidth;
@@ -209,6 +215,8 @@ void draw_box(Image& image, const Box& box)
 
 // --- The host's state ---------------------------------------------------------------
 
+using CopySubBuffer = void (*)(Display*, GLXDrawable, int x, int y, int width, int height);
+
 struct WindowHost::State {
     Runtime* rt = nullptr;
     int wake_fd = -1;
@@ -240,6 +248,9 @@ struct WindowHost::State {
 
     // Frames.
     std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(kPageWidth) * kMaxPageHeight);
+    std::vector<uint8_t> page_copy = std::vector<uint8_t>(size_t(kPageWidth) * kMaxPageHeight);
+    std::vector<uint8_t> shown_indices = std::vector<uint8_t>(size_t(kPageWidth) * kMaxPageHeight); // of `pixels`
+    std::array<Rgb6, 16> shown_palette {};
     int frame_height = 0; // 0 until the first frame
     bool frame_dirty = true;
     uint64_t posted_version = ~uint64_t(0);
@@ -251,6 +262,9 @@ struct WindowHost::State {
     // next event round; set when a callback made one, so the loop runs that
     // round before it sleeps.
     bool glut_work_pending = false;
+    bool box_on_frame = false;     // the last frame showed a box
+    bool full_present_due = true;  // the window was exposed or resized
+    CopySubBuffer copy_sub_buffer = nullptr;
 
     void wake()
     {
@@ -310,40 +324,82 @@ WindowHost::State* g_state = nullptr; // freeglut's callbacks are plain function
 
 // --- Frames -----------------------------------------------------------------------------
 
-void build_frame(WindowHost::State& s)
+// Builds the frame image from the page, the palette and the box, uploads
+// what changed, and returns that part (page coordinates; empty when nothing
+// changed).
+Rect build_frame(WindowHost::State& s)
 {
     Runtime& rt = *s.rt;
-    const uint64_t version = rt.version();
-    std::array<uint32_t, 16> colours;
+    std::array<Rgb6, 16> palette;
     int height;
     {
+        // Copy out quickly: the reader's drawing waits for this lock.
         std::lock_guard lock(rt.page_mutex);
-        for (size_t i = 0; i < colours.size(); ++i) {
-            const Rgb6 c = rt.palette[i];
-            colours[i] = rgba(shown_component(c.r), shown_component(c.g), shown_component(c.b));
-        }
+        palette = rt.palette;
         height = rt.page.height();
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* row = rt.page.row(y);
-            uint32_t* out = &s.pixels[size_t(y) * kPageWidth];
-            for (int x = 0; x < kPageWidth; ++x)
-                out[x] = colours[row[x] & 15];
-        }
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&s.page_copy[size_t(y) * kPageWidth], rt.page.row(y), kPageWidth);
     }
-    (void)version;
+    std::array<uint32_t, 16> colours;
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = rgba(shown_component(palette[i].r), shown_component(palette[i].g), shown_component(palette[i].b));
+    const bool same_palette = std::memcmp(palette.data(), s.shown_palette.data(), sizeof palette) == 0;
+    const bool whole = height != s.frame_height || !same_palette || s.box_on_frame;
+    s.shown_palette = palette;
+
+    int left = kPageWidth, right = -1, top = kMaxPageHeight, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* now = &s.page_copy[size_t(y) * kPageWidth];
+        uint8_t* shown = &s.shown_indices[size_t(y) * kPageWidth];
+        int first = 0, last = kPageWidth - 1;
+        if (!whole) {
+            if (std::memcmp(now, shown, kPageWidth) == 0)
+                continue;
+            while (now[first] == shown[first])
+                ++first;
+            while (now[last] == shown[last])
+                --last;
+        }
+        uint32_t* out = &s.pixels[size_t(height - 1 - y) * kPageWidth];
+        for (int x = first; x <= last; ++x)
+            out[x] = colours[now[x] & 15];
+        std::memcpy(shown + first, now + first, size_t(last - first + 1));
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
     Box box;
     {
         std::lock_guard lock(s.box_mutex);
         if (!s.box_answered)
             box = s.box;
     }
-    if (box.kind != BoxKind::Hidden) {
+    const bool box_shown = box.kind != BoxKind::Hidden;
+    if (box_shown) {
         Image image { s.pixels.data(), kPageWidth, height };
         draw_box(image, box);
     }
-    glBindTexture(GL_TEXTURE_2D, s.texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPageWidth, height, GL_RGBA, GL_UNSIGNED_BYTE, s.pixels.data());
+    Rect changed;
+    if (top <= bottom)
+        changed = { left, top, right - left + 1, bottom - top + 1 };
+    if (whole || box_shown)
+        changed = { 0, 0, kPageWidth, height };
+    s.box_on_frame = box_shown;
+
+    if (changed.w > 0) {
+        const int gl_y = height - changed.y - changed.h; // GL counts rows from the bottom
+        glBindTexture(GL_TEXTURE_2D, s.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, kPageWidth);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, changed.x);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, gl_y);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, changed.x, gl_y, changed.w, changed.h, GL_BGRA, GL_UNSIGNED_BYTE,
+                        s.pixels.data());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    }
     if (height != s.frame_height) {
         s.frame_height = height;
         if (s.follow_frame_size && !s.full_screen
@@ -355,6 +411,7 @@ void build_frame(WindowHost::State& s)
         }
     }
     s.frame_dirty = false;
+    return changed;
 }
 
 // The frame's place in the window: as large as fits, proportions kept, centred.
@@ -372,16 +429,18 @@ void present(WindowHost::State& s)
     const Rect r = letterbox(s); // top-left origin
     const int fh = s.frame_height > 0 ? s.frame_height : 400;
     glViewport(0, 0, s.window_width, s.window_height);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const bool bars = r.w != s.window_width || r.h != s.window_height;
+    if (bars || s.frame_height == 0) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     if (s.frame_height == 0)
         return;
     const int bottom = s.window_height - r.y - r.h; // GL counts rows from the bottom
     if (s.use_framebuffer) {
-        // Texture row 0 is the page's top row: blit it flipped.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, kPageWidth, fh, r.x, bottom + r.h, r.x + r.w, bottom, GL_COLOR_BUFFER_BIT,
+        glBlitFramebuffer(0, 0, kPageWidth, fh, r.x, bottom, r.x + r.w, bottom + r.h, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         return;
@@ -395,16 +454,35 @@ void present(WindowHost::State& s)
     glBindTexture(GL_TEXTURE_2D, s.texture);
     const float t = float(fh) / kMaxPageHeight;
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
+    glTexCoord2f(0, t); // texture row 0 is the page's bottom row
     glVertex2i(r.x, r.y);
-    glTexCoord2f(1, 0);
-    glVertex2i(r.x + r.w, r.y);
     glTexCoord2f(1, t);
+    glVertex2i(r.x + r.w, r.y);
+    glTexCoord2f(1, 0);
     glVertex2i(r.x + r.w, r.y + r.h);
-    glTexCoord2f(0, t);
+    glTexCoord2f(0, 0);
     glVertex2i(r.x, r.y + r.h);
     glEnd();
     glDisable(GL_TEXTURE_2D);
+}
+
+// Shows only `part` of the frame: blitted into the back buffer and copied
+// to the window, so a half-move costs its own pixels, not the window's.
+// Only where the frame fills the window unscaled.
+bool present_part(WindowHost::State& s, const Rect& part)
+{
+    if (!s.use_framebuffer || !s.copy_sub_buffer || s.full_present_due || s.window_width != kPageWidth
+        || s.window_height != s.frame_height)
+        return false;
+    const int gl_y = s.frame_height - part.y - part.h;
+    glViewport(0, 0, s.window_width, s.window_height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(part.x, gl_y, part.x + part.w, gl_y + part.h, part.x, gl_y, part.x + part.w, gl_y + part.h,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    s.copy_sub_buffer(s.display, glXGetCurrentDrawable(), part.x, gl_y, part.w, part.h);
+    return true;
 }
 
 void setup_renderer(WindowHost::State& s)
@@ -416,7 +494,7 @@ void setup_renderer(WindowHost::State& s)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPageWidth, kMaxPageHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPageWidth, kMaxPageHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     if (glew_ready && (GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object)) {
         glGenFramebuffers(1, &s.framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
@@ -428,6 +506,11 @@ void setup_renderer(WindowHost::State& s)
             s.framebuffer = 0;
         }
     }
+    Display* display = glXGetCurrentDisplay();
+    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+    if (extensions && std::strstr(extensions, "GLX_MESA_copy_sub_buffer"))
+        s.copy_sub_buffer = reinterpret_cast<CopySubBuffer>(
+            glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
 }
 
 // --- freeglut callbacks --------------------------------------------------------------
@@ -435,10 +518,16 @@ void setup_renderer(WindowHost::State& s)
 void on_display()
 {
     WindowHost::State& s = *g_state;
-    if (s.frame_dirty)
-        build_frame(s);
+    if (s.frame_dirty) {
+        const Rect changed = build_frame(s);
+        if (changed.w == 0 && !s.full_present_due)
+            return; // nothing new to show
+        if (present_part(s, changed))
+            return;
+    }
     present(s);
     glutSwapBuffers();
+    s.full_present_due = false;
 }
 
 void on_reshape(int width, int height)
@@ -446,6 +535,7 @@ void on_reshape(int width, int height)
     WindowHost::State& s = *g_state;
     s.window_width = width;
     s.window_height = height;
+    s.full_present_due = true;
     if (!s.full_screen && (width != s.asked_width || height != s.asked_height))
         s.follow_frame_size = false; // sized by the user: keep it, letterbox
     glutPostRedisplay();
@@ -555,6 +645,7 @@ using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 WireToEvent g_previous_key_press = nullptr;
 WireToEvent g_previous_client_message = nullptr;
 WireToEvent g_previous_mapping_notify = nullptr;
+WireToEvent g_previous_expose = nullptr;
 
 // Runs inside Xlib while it reads events: no Xlib calls here.
 Bool on_wire_key_press(Display* display, XEvent* event, xEvent* wire)
@@ -597,6 +688,13 @@ Bool on_wire_mapping_notify(Display* display, XEvent* event, xEvent* wire)
     return g_previous_mapping_notify(display, event, wire);
 }
 
+// An exposed window needs the whole frame again, not just what changed.
+Bool on_wire_expose(Display* display, XEvent* event, xEvent* wire)
+{
+    g_state->full_present_due = true;
+    return g_previous_expose(display, event, wire);
+}
+
 void read_keycodes(WindowHost::State& s)
 {
     s.pause_keycode = XKeysymToKeycode(s.display, XK_Pause);
@@ -618,6 +716,7 @@ void install_x_hooks(WindowHost::State& s)
     g_previous_key_press = XESetWireToEvent(s.display, KeyPress, on_wire_key_press);
     g_previous_client_message = XESetWireToEvent(s.display, ClientMessage, on_wire_client_message);
     g_previous_mapping_notify = XESetWireToEvent(s.display, MappingNotify, on_wire_mapping_notify);
+    g_previous_expose = XESetWireToEvent(s.display, Expose, on_wire_expose);
     XSetIOErrorHandler(on_x_io_error);
 }
 
@@ -699,6 +798,11 @@ int WindowHost::run_window(int& argc, char** argv)
     g_state = &s;
     const bool sized_by_user = has_geometry_option(argc, argv);
 
+    // Mesa's software renderer: a frame here is one small blit, for which
+    // llvmpipe's rasterizer threads cost more in hand-offs than they save
+    // (key-to-screen median 10 ms with them, under 4 ms without). The
+    // user's own setting wins.
+    setenv("LP_NUM_THREADS", "0", 0);
     glutInitErrorFunc(on_glut_error);
     glutInitWindowPosition(0, 0); // where nothing else places it; -geometry overrides
     glutInitWindowSize(kPageWidth, 400);
