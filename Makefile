@@ -21,12 +21,16 @@ run: build
 test: build test-asan fuzz
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
-# The unit and headless tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the end-to-end ones with the sanitized program. There leaks go unchecked
+# (the GL driver's own, freed by no one at exit), and the exit-code tests'
+# preloaded library may come before the sanitizer's runtime.
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_PROGRAM=OFF
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_PROGRAM=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS) -LE e2e
+	ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 \
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS) -L e2e
 
 # Each fuzz target for FUZZ_SECONDS seconds; fails on a finding.
 FUZZ_SECONDS ?= 60

@@ -10,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -202,6 +203,9 @@ Reader::Reader(Xvfb& x, const LaunchOptions& options)
     for (const auto& file : options.files)
         fs::copy_file(file, fs::path(folder_) / fs::path(file).filename());
     const std::string log_path = folder_ + "/log.txt";
+    if (options.unprivileged)
+        fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                                     | fs::perms::others_read | fs::perms::others_exec);
 
     pid_ = fork();
     if (pid_ == 0) {
@@ -215,6 +219,11 @@ Reader::Reader(Xvfb& x, const LaunchOptions& options)
         setenv("ALSOFT_DRIVERS", "null", 1);
         for (const auto& [name, value] : options.environment)
             setenv(name.c_str(), value.c_str(), 1);
+        // Root reads every file; a file it may not read needs another user.
+        constexpr uid_t kNobody = 65534;
+        if (options.unprivileged && geteuid() == 0
+            && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(125);
         execl(program.c_str(), "chess-reader", static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -62,6 +62,7 @@ struct Screenshot {
 struct LaunchOptions {
     std::map<std::string, std::string> environment; // added to the usual ALSOFT_DRIVERS=null
     std::vector<std::string> files;                 // copied beside the executable
+    bool unprivileged = false;                      // run as the user nobody (when root)
 };
 
 // The real program, started in a fresh folder of its own.
