@@ -13,6 +13,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -117,7 +118,11 @@ int open_audio()
         return 222;
     }
     alGenSources(1, &audio.source);
-    if (alcIsExtensionPresent(audio.device, "ALC_SOFT_pause_device")) {
+    // OpenAL Soft's wave writer goes on writing where it stopped after a
+    // pause, over its file's header; it records the whole run instead.
+    const char* name = alcGetString(audio.device, ALC_ALL_DEVICES_SPECIFIER);
+    const bool wave_writer = name && std::strcmp(name, "Wave File Writer") == 0;
+    if (!wave_writer && alcIsExtensionPresent(audio.device, "ALC_SOFT_pause_device")) {
         audio.pause_device = reinterpret_cast<LPALCDEVICEPAUSESOFT>(
             alcGetProcAddress(audio.device, "alcDevicePauseSOFT"));
         audio.resume_device = reinterpret_cast<LPALCDEVICERESUMESOFT>(
