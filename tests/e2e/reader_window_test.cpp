@@ -59,6 +59,24 @@ protected:
         Screenshot shot = reader.wait_for([](const Screenshot& s) { return shows_prompt(s, ""); }, ok);
         ASSERT_TRUE(ok) << describe_rows(shot, 18, 22, kReaderBackground) << reader.log();
     }
+
+    // One key per half-move; after each, the status line and every pixel of
+    // the board as the test's own replay of the score says.
+    void replay_whole_game(Reader& reader, const std::vector<ScoreLine>& score, Screenshot& shot)
+    {
+        const BoardPicture picture(SOURCE_DIR "/reader/assets/sprite_sheet.txt");
+        for (int k = 1; k <= int(score.size()) * 2; ++k) {
+            if (k > 1)
+                reader.type(" ");
+            const std::string expected = status_line(score, k);
+            bool ok;
+            shot = reader.wait_for(
+                [&](const Screenshot& s) { return s.text(1, 30, int(expected.size()), kReaderBackground) == expected; },
+                ok);
+            ASSERT_TRUE(ok) << "half-move " << k << "\n" << describe_rows(shot, 1, 2, kReaderBackground) << reader.log();
+            ASSERT_EQ(picture.differences(shot, replay(score, k), kReaderPalette), "") << "after half-move " << k;
+        }
+    }
 };
 
 TEST_F(ReaderWindow, WelcomePageShowsTheTenLinesInWhiteOnBlack)
@@ -133,19 +151,10 @@ TEST_F(ReaderWindow, Score001ReplaysEveryHalfMoveThenQAndTwoKeysEnd)
     Reader reader(x, { .environment = {}, .files = { file } });
     reach_name_prompt(reader);
     reader.type("score001"); // the eighth character ends the entry
-
     Screenshot shot;
-    for (int k = 1; k <= half_moves; ++k) {
-        if (k > 1)
-            reader.type(" ");
-        const std::string expected = status_line(score, k);
-        bool ok;
-        shot = reader.wait_for(
-            [&](const Screenshot& s) { return s.text(1, 30, int(expected.size()), kReaderBackground) == expected; },
-            ok);
-        ASSERT_TRUE(ok) << "half-move " << k << "\n" << describe_rows(shot, 1, 2, kReaderBackground) << reader.log();
-        ASSERT_EQ(picture.differences(shot, replay(score, k), kReaderPalette), "") << "after half-move " << k;
-    }
+    replay_whole_game(reader, score, shot);
+    if (HasFatalFailure())
+        return;
     std::filesystem::create_directories(SOURCE_DIR "/docs");
     shot.save_png(SOURCE_DIR "/docs/replay.png");
 
@@ -161,6 +170,24 @@ TEST_F(ReaderWindow, Score001ReplaysEveryHalfMoveThenQAndTwoKeysEnd)
               status_line(score, half_moves)) << "Q applies no half-move";
     EXPECT_EQ(reader.press_until_exit("x"), 0) << reader.log();
 }
+
+class SampleGame : public ReaderWindow, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(SampleGame, ReplaysEveryHalfMoveAsItsScoreSays)
+{
+    const std::string name = GetParam();
+    const std::string file = kSamples + "/" + name + ".txt";
+    const std::vector<ScoreLine> score = read_score_file(file);
+    ASSERT_FALSE(score.empty());
+    Reader reader(x, { .environment = {}, .files = { file } });
+    reach_name_prompt(reader);
+    reader.type(name); // eight characters end the entry
+    Screenshot shot;
+    replay_whole_game(reader, score, shot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SampleGame, ::testing::Values("SCORE002", "SCORE003"),
+    [](const auto& info) { return std::string(info.param); });
 
 struct CloseCase {
     const char* name;
