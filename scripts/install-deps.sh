@@ -8,7 +8,7 @@ packages=(
   libgtest-dev zlib1g-dev
   xfonts-terminus
   freeglut3-dev libglew-dev libopenal-dev libopenal1
-  libx11-dev libxext-dev libxtst-dev
+  libx11-dev libxext-dev libxtst-dev libxdamage-dev libgl1-mesa-dri
   xvfb xdotool x11-apps x11-utils xauth
   clang-16 libclang-rt-16-dev llvm-16
 )
