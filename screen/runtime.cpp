@@ -103,7 +103,11 @@ int Runtime::run_entry()
 
 // --- Host side ----------------------------------------------------------------
 
-void Runtime::key_char(uint8_t c)
+void Runtime::key_char(uint8_t c) { key_pressed(&c); }
+
+void Runtime::key_press_only() { key_pressed(nullptr); }
+
+void Runtime::key_pressed(const uint8_t* c)
 {
     {
         std::lock_guard lock(state_mutex);
@@ -115,22 +119,8 @@ void Runtime::key_char(uint8_t c)
             // The key that ends a pause is not delivered.
             paused = false;
             update_attention(*this);
-        } else if (keys.size() < kKeyBufferSize) {
-            keys.push_back(c);
-        }
-    }
-    state_cv.notify_all();
-}
-
-void Runtime::key_press_only()
-{
-    {
-        std::lock_guard lock(state_mutex);
-        ++press_count;
-        set_waiting(false);
-        if (paused) {
-            paused = false;
-            update_attention(*this);
+        } else if (c && keys.size() < kKeyBufferSize) {
+            keys.push_back(*c);
         }
     }
     state_cv.notify_all();

@@ -176,6 +176,7 @@ public:
     size_t data_position = 0;
 
 private:
+    void key_pressed(const uint8_t* c); // c is null for a press without a character
     Program program_;
     Host& host_;
     std::atomic<uint64_t> version_ { 0 };

@@ -300,19 +300,24 @@ bool Reader::wait_for_window()
     return false;
 }
 
+// One press and release of a key, with a modifier held around it when
+// `modifier` is not 0.
+static void fake_key(Display* d, KeyCode code, KeyCode modifier)
+{
+    if (modifier)
+        XTestFakeKeyEvent(d, modifier, True, 0);
+    XTestFakeKeyEvent(d, code, True, 0);
+    XTestFakeKeyEvent(d, code, False, 0);
+    if (modifier)
+        XTestFakeKeyEvent(d, modifier, False, 0);
+    XFlush(d);
+    pause_briefly(); // keeps presses of one key apart from auto-repeat
+}
+
 void Reader::press(XKeySym key, bool control)
 {
     Display* d = x_.display();
-    const KeyCode code = XKeysymToKeycode(d, key);
-    const KeyCode control_code = XKeysymToKeycode(d, XK_Control_L);
-    if (control)
-        XTestFakeKeyEvent(d, control_code, True, 0);
-    XTestFakeKeyEvent(d, code, True, 0);
-    XTestFakeKeyEvent(d, code, False, 0);
-    if (control)
-        XTestFakeKeyEvent(d, control_code, False, 0);
-    XFlush(d);
-    pause_briefly(); // keeps presses of one key apart from auto-repeat
+    fake_key(d, XKeysymToKeycode(d, key), control ? XKeysymToKeycode(d, XK_Control_L) : 0);
 }
 
 void Reader::type(const std::string& text)
@@ -328,15 +333,7 @@ void Reader::type(const std::string& text)
             key = XK_Escape;
         const KeyCode code = XKeysymToKeycode(d, key);
         const bool shift = XkbKeycodeToKeysym(d, code, 0, 0) != key;
-        const KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
-        if (shift)
-            XTestFakeKeyEvent(d, shift_code, True, 0);
-        XTestFakeKeyEvent(d, code, True, 0);
-        XTestFakeKeyEvent(d, code, False, 0);
-        if (shift)
-            XTestFakeKeyEvent(d, shift_code, False, 0);
-        XFlush(d);
-        pause_briefly();
+        fake_key(d, code, shift ? XKeysymToKeycode(d, XK_Shift_L) : 0);
     }
 }
 

@@ -1,4 +1,5 @@
 // The real program in a real X window: what a user sees and types.
+#include "tests/common/welcome_lines.h"
 #include "tests/e2e/board_picture.h"
 
 #include <X11/keysym.h>
@@ -81,18 +82,7 @@ protected:
 
 TEST_F(ReaderWindow, WelcomePageShowsTheTenLinesInWhiteOnBlack)
 {
-    const char* const lines[10] = {
-        "Welcome to the Brenic chess reader for the Vorlane program.",
-        "After playing a game you can review the game score by entering",
-        "in the game file name when prompted. Hard coded the name must reside",
-        "within the current directory can be composed or the name (SCORE) plus",
-        "3 letters(001). So this reader can display 001 to 999. The program appends",
-        "the file extension as (.TXT) so you dont have to enter it.",
-        "For example this is a valid entry  SCORE001",
-        "You can quit anytime by entering (Q) for quit!",
-        "This program composed by Ferund for Lemora revised Vorlane program",
-        "                   Any key to continue",
-    };
+    const auto& lines = test_text::kWelcomeLines;
     Reader reader(x);
     ASSERT_TRUE(reader.wait_for_window()) << reader.log();
     bool ok;

@@ -3,6 +3,7 @@
 #include "reader/reader.h"
 #include "tests/reader/pixel_region.h"
 #include "tests/reader/sheet_picture.h"
+#include "tests/reader/starting_position.h"
 
 #include <gtest/gtest.h>
 
@@ -206,13 +207,7 @@ TEST_F(DrawingTest, WhiteBishopAndKingShowTheirStrayPixels)
 
 TEST_F(DrawingTest, StartingPositionShowsEveryPiece)
 {
-    const int16_t back_rank[8] = { 2, 3, 4, 5, 6, 4, 3, 2 };
-    for (int16_t f = 0; f < 8; ++f) {
-        board(0, f) = back_rank[f];
-        board(1, f) = kPawn;
-        board(6, f) = -kPawn;
-        board(7, f) = int16_t(-back_rank[f]);
-    }
+    place_starting_position();
     redraw();
     // Mask from the filled (top) row by AND, then the picture by OR.
     EXPECT_TRUE(region_matches(h, 100, 100, 228, 228, position([](int code, int square, int px, int py) {

@@ -1,6 +1,7 @@
 // The set-up digit grids: square parity and the starting position.
 #include "screen/headless.h"
 #include "reader/reader.h"
+#include "tests/reader/starting_position.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,6 @@ protected:
         h.use_here();
         screen::select_mode_640x480();
         create_reader_variables();
-    }
-    void place_starting_position()
-    {
-        const int16_t back_rank[8] = { 2, 3, 4, 5, 6, 4, 3, 2 };
-        for (int16_t f = 0; f < 8; ++f) {
-            board(0, f) = back_rank[f];
-            board(1, f) = kPawn;
-            board(6, f) = -kPawn;
-            board(7, f) = int16_t(-back_rank[f]);
-        }
     }
     screen::Headless h;
 };

@@ -1,6 +1,7 @@
 // The welcome page: its ten lines, its key, and the clean page it leaves.
 #include "screen/headless.h"
 #include "reader/reader.h"
+#include "tests/common/welcome_lines.h"
 #include "tests/reader/pixel_region.h"
 
 #include <gtest/gtest.h>
@@ -9,18 +10,7 @@
 
 namespace {
 
-const char* const kLines[10] = {
-    "Welcome to the Brenic chess reader for the Vorlane program.",
-    "After playing a game you can review the game score by entering",
-    "in the game file name when prompted. Hard coded the name must reside",
-    "within the current directory can be composed or the name (SCORE) plus",
-    "3 letters(001). So this reader can display 001 to 999. The program appends",
-    "the file extension as (.TXT) so you dont have to enter it.",
-    "For example this is a valid entry  SCORE001",
-    "You can quit anytime by entering (Q) for quit!",
-    "This program composed by Ferund for Lemora revised Vorlane program",
-    "                   Any key to continue",
-};
+using test_text::kWelcomeLines;
 
 void welcome_entry()
 {
@@ -36,7 +26,7 @@ TEST(WelcomeTest, PageShowsTheTenLinesInWhiteUntilAKey)
     h.start();
     ASSERT_TRUE(h.wait_for_key_wait());
     for (int row = 1; row <= 10; ++row) {
-        const std::string line = kLines[row - 1];
+        const std::string line = kWelcomeLines[row - 1];
         EXPECT_EQ(h.row_text(row), line + std::string(80 - line.size(), ' ')) << "row " << row;
     }
     for (int row = 11; row <= 30; ++row)
