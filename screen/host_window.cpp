@@ -13,13 +13,13 @@
 //    0, modifier keys alone as a press that buffers nothing. Key repeat is
 //    ignored: a held key is one press, so holding Q never runs through the
 //    two keys that end the program.
-//  - An Xlib wire-to-event hook catches what freeglut does not deliver:
-//    Pause (hold the reader), Ctrl+Break (close) and WM_DELETE_WINDOW (close;
-//    freeglut never sees it, so it never destroys the window).
 //  - Alt+Enter toggles full screen.
-//  - The error box and the critical-error box, drawn over the frame with the
-//    built-in font; answered by Y/N/Enter/Tab/arrows or the mouse.
-#include "screen/host.h"
+//  - The error box and the critical-error box (host_box.cpp) over the frame,
+//    answered by Y/N/Enter/Tab/arrows or the mouse.
+//
+// Pause, Ctrl+Break and the close button come through Xlib hooks
+// (host_x_hooks.cpp), as freeglut does not deliver them.
+#include "screen/host_window_state.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -27,300 +27,23 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
-#include <X11/Xlibint.h> // XESetWireToEvent
-#include <X11/keysym.h>
-#undef min
-#undef max
 
 namespace screen {
 
-namespace {
-
-// --- Boxes ------------------------------------------------------------------------
-
-enum class BoxKind { Hidden, Error, Critical };
-
-struct Box {
-    BoxKind kind = BoxKind::Hidden;
-    int code = 0;
-    int line = 0;
-    std::string text;
-    int focus = 0; // 0: Yes (or OK), 1: No
-};
-
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
-};
-
-struct BoxLayout {
-    Rect frame;
-    Rect title;
-    std::vector<std::string> lines; // the text lines under the title
-    Rect buttons[2];                // Yes and No, or OK alone
-    int button_count = 0;
-};
-
-constexpr int kBoxPadding = 12;
-constexpr int kButtonWidth = 72;
-constexpr int kButtonHeight = 24;
-constexpr int kLineGap = 4;
-
-// Splits `text` into lines of at most `columns` characters, at spaces where
-// it can.
-std::vector<std::string> wrap_text(const std::string& text, size_t columns)
-{
-    std::vector<std::string> lines;
-    std::string rest = text;
-    while (rest.size() > columns) {
-        size_t cut = rest.rfind(' ', columns);
-        if (cut == std::string::npos || cut == 0)
-            cut = columns;
-        lines.push_back(rest.substr(0, cut));
-        rest.erase(0, rest[cut] == ' ' ? cut + 1 : cut);
-    }
-    lines.push_back(rest);
-    return lines;
-}
-
-BoxLayout layout_box(const Box& box, int frame_height)
-{
-    BoxLayout l;
-    const int max_columns = (kPageWidth - 4 * kBoxPadding) / kCellWidth;
-    std::string title;
-    if (box.kind == BoxKind::Error) {
-        title = "Unhandled Error #" + std::to_string(box.code);
-        l.lines.push_back("Line: " + std::to_string(box.line));
-        for (auto& line : wrap_text(box.text, size_t(max_columns)))
-            l.lines.push_back(line);
-        l.lines.push_back("Continue?");
-        l.button_count = 2;
-    } else {
-        title = "Critical Error";
-        l.lines = wrap_text(box.text, size_t(max_columns));
-        l.button_count = 1;
-    }
-    size_t widest = title.size();
-    for (auto& line : l.lines)
-        widest = std::max(widest, line.size());
-    const int text_width = int(widest) * kCellWidth;
-    const int buttons_width = l.button_count * kButtonWidth + (l.button_count - 1) * kBoxPadding;
-    const int width = std::max({ 280, text_width, buttons_width }) + 2 * kBoxPadding;
-    const int title_height = kCellHeight + 8;
-    const int height = title_height + kBoxPadding + int(l.lines.size()) * (kCellHeight + kLineGap)
-        + kBoxPadding + kButtonHeight + kBoxPadding;
-    l.frame = { (kPageWidth - width) / 2, (frame_height - height) / 2, width, height };
-    l.title = { l.frame.x, l.frame.y, width, title_height };
-    const int buttons_y = l.frame.y + height - kBoxPadding - kButtonHeight;
-    int bx = l.frame.x + (width - buttons_width) / 2;
-    for (int i = 0; i < l.button_count; ++i) {
-        l.buttons[i] = { bx, buttons_y, kButtonWidth, kButtonHeight };
-        bx += kButtonWidth + kBoxPadding;
-    }
-    return l;
-}
-
-// --- Drawing onto the frame image ----------------------------------------------------
-
-// A pixel as GL_BGRA bytes in memory, the window's own order.
-constexpr uint32_t rgba(int r, int g, int b) { return uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16 | 0xFF000000u; }
-
-constexpr uint32_t kBoxFace = rgba(212, 208, 200);
-constexpr uint32_t kBoxText = rgba(0, 0, 0);
-constexpr uint32_t kBoxEdge = rgba(64, 64, 64);
-constexpr uint32_t kTitleFace = rgba(0, 0, 128);
-constexpr uint32_t kTitleText = rgba(255, 255, 255);
-constexpr uint32_t kFocusEdge = rgba(0, 0, 160);
-
-// The frame image, stored bottom row first as GL counts rows, so that the
-// presentation is a plain copy with no flip.
-struct Image {
-    uint32_t* pixels;
-    int width;
-    int height;
-
-    uint32_t& at(int x, int y) { return pixels[size_t(height - 1 - y) * size_t(width) + size_t(x)]; }
-
-    void fill(const Rect& r, uint32_t c)
-    {
-        for (int y = std::max(r.y, 0); y < std::min(r.y + r.h, height); ++y)
-            for (int x = std::max(r.x, 0); x < std::min(r.x + r.w, width); ++x)
-                at(x, y) = c;
-    }
-    void outline(const Rect& r, int thickness, uint32_t c)
-    {
-        fill({ r.x, r.y, r.w, thickness }, c);
-        fill({ r.x, r.y + r.h - thickness, r.w, thickness }, c);
-        fill({ r.x, r.y, thickness, r.h }, c);
-        fill({ r.x + r.w - thickness, r.y, thickness, r.h }, c);
-    }
-    // Glyph pixels only; the background stays.
-    void text(int x, int y, const std::string& s, uint32_t c)
-    {
-        for (unsigned char ch : s) {
-            for (int row = 0; row < kCellHeight; ++row) {
-                const uint8_t bits = kFont8x16[ch][row];
-                for (int col = 0; col < kCellWidth; ++col) {
-                    const int px = x + col, py = y + row;
-                    if ((bits & (0x80 >> col)) && px >= 0 && py >= 0 && px < width && py < height)
-                        at(px, py) = c;
-                }
-            }
-            x += kCellWidth;
-        }
-    }
-};
-
-void draw_box(Image& image, const Box& box)
-{
-    const BoxLayout l = layout_box(box, image.height);
-    image.fill(l.frame, kBoxFace);
-    image.outline(l.frame, 1, kBoxEdge);
-    image.fill(l.title, kTitleFace);
-    const std::string title = box.kind == BoxKind::Error ? "Unhandled Error #" + std::to_string(box.code)
-                                                         : "Critical Error";
-    image.text(l.title.x + kBoxPadding, l.title.y + 4, title, kTitleText);
-    int y = l.title.y + l.title.h + kBoxPadding;
-    for (auto& line : l.lines) {
-        image.text(l.frame.x + kBoxPadding, y, line, kBoxText);
-        y += kCellHeight + kLineGap;
-    }
-    static const char* const kLabels[2][2] = { { "OK", "" }, { "Yes", "No" } };
-    for (int i = 0; i < l.button_count; ++i) {
-        const Rect& b = l.buttons[i];
-        image.outline(b, 1, kBoxEdge);
-        if (i == box.focus)
-            image.outline({ b.x + 1, b.y + 1, b.w - 2, b.h - 2 }, 2, kFocusEdge);
-        const std::string label = kLabels[l.button_count - 1][i];
-        image.text(b.x + (b.w - int(label.size()) * kCellWidth) / 2, b.y + (b.h - kCellHeight) / 2, label,
-                   kBoxText);
-    }
-}
-
-} // namespace
-
-// --- The host's state ---------------------------------------------------------------
-
-using CopySubBuffer = void (*)(Display*, GLXDrawable, int x, int y, int width, int height);
-
-struct WindowHost::State {
-    Runtime* rt = nullptr;
-    int wake_fd = -1;
-
-    // The box on screen, shared between the reader's thread (which waits for
-    // the answer) and the window's thread (which draws and answers it).
-    std::mutex box_mutex;
-    std::condition_variable box_cv;
-    Box box;
-    bool box_answered = false;
-    BoxAnswer box_answer = BoxAnswer::No;
-    bool closing = false;
-    uint64_t box_serial = 0; // changes whenever the box's look changes
-
-    // Window (window's thread only, and the X hooks that run on it).
-    Display* display = nullptr;
-    int window = 0;
-    Atom wm_protocols = None;
-    Atom wm_delete_window = None;
-    KeyCode pause_keycode = 0;
-    KeyCode break_keycode = 0;
-    bool keymap_changed = false;
-    int window_width = kPageWidth;
-    int window_height = 400;
-    int asked_width = kPageWidth;  // the size last asked for the window
-    int asked_height = 400;
-    bool follow_frame_size = true;
-    bool full_screen = false;
-
-    // Frames.
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(kPageWidth) * kMaxPageHeight);
-    std::vector<uint8_t> page_copy = std::vector<uint8_t>(size_t(kPageWidth) * kMaxPageHeight);
-    std::vector<uint8_t> shown_indices = std::vector<uint8_t>(size_t(kPageWidth) * kMaxPageHeight); // of `pixels`
-    std::array<Rgb6, 16> shown_palette {};
-    int frame_height = 0; // 0 until the first frame
-    bool frame_dirty = true;
-    uint64_t posted_version = ~uint64_t(0);
-    uint64_t posted_box_serial = ~uint64_t(0);
-    GLuint texture = 0;
-    GLuint framebuffer = 0;
-    bool use_framebuffer = false;
-    // freeglut acts on a reshape, redisplay or full-screen request at its
-    // next event round; set when a callback made one, so the loop runs that
-    // round before it sleeps.
-    bool glut_work_pending = false;
-    bool box_on_frame = false;     // the last frame showed a box
-    bool full_present_due = true;  // the window was exposed or resized
-    CopySubBuffer copy_sub_buffer = nullptr;
-
-    void wake()
-    {
-        const uint64_t one = 1;
-        if (wake_fd >= 0)
-            (void)!write(wake_fd, &one, sizeof one);
-    }
-    void drain_wake()
-    {
-        uint64_t count;
-        while (read(wake_fd, &count, sizeof count) > 0) {
-        }
-    }
-    bool box_shown()
-    {
-        std::lock_guard lock(box_mutex);
-        return box.kind != BoxKind::Hidden && !box_answered;
-    }
-    void answer_box(BoxAnswer answer)
-    {
-        {
-            std::lock_guard lock(box_mutex);
-            if (box.kind == BoxKind::Hidden || box_answered)
-                return;
-            box_answered = true;
-            box_answer = answer;
-            ++box_serial;
-        }
-        box_cv.notify_all();
-        wake();
-    }
-    void move_box_focus()
-    {
-        std::lock_guard lock(box_mutex);
-        if (box.kind == BoxKind::Error && !box_answered) {
-            box.focus = 1 - box.focus;
-            ++box_serial;
-        }
-        wake();
-    }
-    void close_program()
-    {
-        {
-            std::lock_guard lock(box_mutex);
-            closing = true;
-        }
-        box_cv.notify_all();
-        if (rt)
-            rt->request_close();
-        wake();
-    }
-};
-
-namespace {
-
 WindowHost::State* g_state = nullptr; // freeglut's callbacks are plain functions
+
+namespace {
 
 // --- Frames -----------------------------------------------------------------------------
 
@@ -637,87 +360,6 @@ void on_glut_error(const char* format, va_list args)
     std::vfprintf(stderr, format, args);
     std::fputc('\n', stderr);
     end_process_now(1);
-}
-
-// --- Xlib hooks: what freeglut does not deliver ------------------------------------------
-
-using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
-WireToEvent g_previous_key_press = nullptr;
-WireToEvent g_previous_client_message = nullptr;
-WireToEvent g_previous_mapping_notify = nullptr;
-WireToEvent g_previous_expose = nullptr;
-
-// Runs inside Xlib while it reads events: no Xlib calls here.
-Bool on_wire_key_press(Display* display, XEvent* event, xEvent* wire)
-{
-    Bool keep = g_previous_key_press(display, event, wire);
-    WindowHost::State& s = *g_state;
-    if (!keep || event->type != KeyPress)
-        return keep;
-    const KeyCode code = KeyCode(event->xkey.keycode);
-    const bool control = event->xkey.state & ControlMask;
-    const bool is_break = (code == s.break_keycode && s.break_keycode != s.pause_keycode)
-        || (code == s.pause_keycode && control);
-    if (is_break) {
-        s.close_program(); // Ctrl+Break
-        return False;
-    }
-    if (code == s.pause_keycode) {
-        if (!s.box_shown())
-            s.rt->pause_key();
-        return False;
-    }
-    return keep;
-}
-
-Bool on_wire_client_message(Display* display, XEvent* event, xEvent* wire)
-{
-    Bool keep = g_previous_client_message(display, event, wire);
-    WindowHost::State& s = *g_state;
-    if (keep && event->type == ClientMessage && event->xclient.message_type == s.wm_protocols
-        && Atom(event->xclient.data.l[0]) == s.wm_delete_window) {
-        s.close_program(); // the close button: end without the prompt
-        return False;      // freeglut would destroy the window
-    }
-    return keep;
-}
-
-Bool on_wire_mapping_notify(Display* display, XEvent* event, xEvent* wire)
-{
-    g_state->keymap_changed = true;
-    return g_previous_mapping_notify(display, event, wire);
-}
-
-// An exposed window needs the whole frame again, not just what changed.
-Bool on_wire_expose(Display* display, XEvent* event, xEvent* wire)
-{
-    g_state->full_present_due = true;
-    return g_previous_expose(display, event, wire);
-}
-
-void read_keycodes(WindowHost::State& s)
-{
-    s.pause_keycode = XKeysymToKeycode(s.display, XK_Pause);
-    s.break_keycode = XKeysymToKeycode(s.display, XK_Break);
-    s.keymap_changed = false;
-}
-
-int on_x_io_error(Display*)
-{
-    std::fputs("chess-reader: lost the connection to the display\n", stderr);
-    end_process_now(1);
-}
-
-void install_x_hooks(WindowHost::State& s)
-{
-    s.wm_protocols = XInternAtom(s.display, "WM_PROTOCOLS", False);
-    s.wm_delete_window = XInternAtom(s.display, "WM_DELETE_WINDOW", False);
-    read_keycodes(s);
-    g_previous_key_press = XESetWireToEvent(s.display, KeyPress, on_wire_key_press);
-    g_previous_client_message = XESetWireToEvent(s.display, ClientMessage, on_wire_client_message);
-    g_previous_mapping_notify = XESetWireToEvent(s.display, MappingNotify, on_wire_mapping_notify);
-    g_previous_expose = XESetWireToEvent(s.display, Expose, on_wire_expose);
-    XSetIOErrorHandler(on_x_io_error);
 }
 
 bool has_geometry_option(int argc, char** argv)
