@@ -1,7 +1,7 @@
 // Times the score listing at its largest: 3,072 lines of 11 characters
 // printed below the name prompt, 3,064 of them scrolling the page, as the
 // reader writes them (an item, a line end and a stop point per line).
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 
 #include <sys/resource.h>
 

@@ -2,7 +2,7 @@
 
 #include <X11/Xlib.h>
 
-#include "screen/runtime.h" // the built-in font, to read text back
+#include "screen/core/runtime.h" // the built-in font, to read text back
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

@@ -4,7 +4,7 @@
 // reader's error report.
 #pragma once
 
-#include "screen/runtime.h"
+#include "screen/core/runtime.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The board model: starting position and the half-move application.
 #include "reader/reader.h"
 #include "reader_session.h"
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 
 #include <gtest/gtest.h>
 

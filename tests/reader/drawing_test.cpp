@@ -1,5 +1,5 @@
 // The board and its pieces on the page.
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 #include "reader/reader.h"
 #include "tests/reader/pixel_region.h"
 #include "tests/reader/sheet_picture.h"

@@ -1,5 +1,5 @@
 // Palette, sprite sheet, piece images, masks and square tiles.
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 #include "reader/reader.h"
 #include "tests/reader/pixel_region.h"
 #include "tests/reader/sheet_picture.h"

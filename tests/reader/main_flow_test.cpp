@@ -1,7 +1,7 @@
 // The main flow: the status line, the replay loop and its keys, the end.
 #include "reader/reader.h"
 #include "reader_session.h"
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Score-line splitting, move classification and move parsing.
 #include "reader/reader.h"
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 
 #include <gtest/gtest.h>
 

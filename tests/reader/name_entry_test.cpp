@@ -1,6 +1,6 @@
 // The file-name entry at text row 20 and the file extension.
 #include "reader/reader.h"
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // (one digit per colour index) when a pixel is wrong.
 #pragma once
 
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 
 #include <gtest/gtest.h>
 

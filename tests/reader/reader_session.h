@@ -3,7 +3,7 @@
 #pragma once
 
 #include "reader/reader.h"
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 
 #include <gtest/gtest.h>
 

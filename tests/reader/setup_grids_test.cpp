@@ -1,5 +1,5 @@
 // The set-up digit grids: square parity and the starting position.
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 #include "reader/reader.h"
 #include "tests/reader/starting_position.h"
 

@@ -1,5 +1,5 @@
 // The welcome page: its ten lines, its key, and the clean page it leaves.
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 #include "reader/reader.h"
 #include "tests/common/welcome_lines.h"
 #include "tests/reader/pixel_region.h"

@@ -1,6 +1,6 @@
 // The embedded data: values read one after the other, rounded half to even,
 // and the errors at its limits.
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Inputs that the fuzz targets found to break an operation, kept as plain
 // tests so the ordinary suite guards them too.
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 
 #include <gtest/gtest.h>
 

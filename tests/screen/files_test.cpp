@@ -1,6 +1,6 @@
 // Numbered files: opening and its failures, the end-of-file test and the
 // reading of text items, each case a file written into a fresh folder.
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 
 #include <gtest/gtest.h>
 

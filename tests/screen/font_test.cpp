@@ -1,6 +1,6 @@
 // The built-in 8x16 font: code page 437 layout, blanks where they belong,
 // glyphs that look like what they stand for.
-#include "screen/runtime.h"
+#include "screen/core/runtime.h"
 
 #include <gtest/gtest.h>
 

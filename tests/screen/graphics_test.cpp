@@ -1,6 +1,6 @@
 // Pixels, filled rectangles, and image capture and drawing in the
 // image-buffer format, checked inside and around each target rectangle.
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The page, its scrolling ring, the display mode, clearing and the palette.
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Errors, stop points, the keyboard, the beep and the program's end, driven
 // through the headless host.
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Text operations, number to text and back, and stores into 16-bit
 // integers, as tables.
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 
 #include <gtest/gtest.h>
 

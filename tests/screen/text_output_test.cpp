@@ -1,6 +1,6 @@
 // Text output as tables: what is printed, which rows of text result, where
 // the cursor ends. Text is read back from the pixels through the font.
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Reading text back from the page's pixels by matching each 8x16 cell
 // against the built-in font: tests see what a user would see.
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 
 #include <algorithm>
 #include <array>

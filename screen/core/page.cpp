@@ -1,5 +1,5 @@
 // The page and the palette: the display mode, clearing, palette entries.
-#include "screen/runtime.h"
+#include "screen/core/runtime.h"
 
 #include <algorithm>
 #include <cstring>

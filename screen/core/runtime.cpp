@@ -1,6 +1,6 @@
 // The runtime object, run-time errors, stop points, the keyboard, the beep
 // and the program's end.
-#include "screen/runtime.h"
+#include "screen/core/runtime.h"
 
 #include <chrono>
 #include <cstdio>

@@ -7,7 +7,7 @@
 //  - The critical-error box: "Critical Error" as title, the message wrapped,
 //    and an OK button.
 //  - The focused button outlined; the box centred on the frame.
-#include "screen/host_box.h"
+#include "screen/core/box.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // The window host's state and what the window's files share of it: the
-// frames and freeglut callbacks (host_window.cpp) and the Xlib hooks
-// (host_x_hooks.cpp). Included by those two files only.
+// frames and freeglut callbacks (window.cpp) and the Xlib hooks
+// (x_hooks.cpp). Included by those two files only.
 #pragma once
 
-#include "screen/host.h"
-#include "screen/host_box.h"
+#include "screen/desktop/desktop.h"
+#include "screen/core/box.h"
 
 #include <unistd.h>
 
@@ -127,7 +127,7 @@ struct WindowHost::State {
 // are plain functions.
 extern WindowHost::State* g_state;
 
-// --- Xlib hooks (host_x_hooks.cpp) ---------------------------------------------------
+// --- Xlib hooks (x_hooks.cpp) --------------------------------------------------------
 
 // Reads the Pause and Break key codes again (at start and after a keyboard
 // mapping change).

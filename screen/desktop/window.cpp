@@ -14,12 +14,12 @@
 //    ignored: a held key is one press, so holding Q never runs through the
 //    two keys that end the program.
 //  - Alt+Enter toggles full screen.
-//  - The error box and the critical-error box (host_box.cpp) over the frame,
+//  - The error box and the critical-error box (screen/core/box.cpp) over the frame,
 //    answered by Y/N/Enter/Tab/arrows or the mouse.
 //
 // Pause, Ctrl+Break and the close button come through Xlib hooks
-// (host_x_hooks.cpp), as freeglut does not deliver them.
-#include "screen/host_window_state.h"
+// (x_hooks.cpp), as freeglut does not deliver them.
+#include "screen/desktop/window_state.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

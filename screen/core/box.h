@@ -1,9 +1,9 @@
 // The error box and the critical-error box as the window shows them: what a
 // box says, where its parts lie on the frame, and how it is drawn onto the
-// frame image. Shared by the host_*.cpp files of the window only.
+// frame image. Platform-free: the window draws it, tests check its pixels.
 #pragma once
 
-#include "screen/runtime.h"
+#include "screen/core/runtime.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // drive the reader and to read the page back at each key wait.
 #pragma once
 
-#include "screen/runtime.h"
+#include "screen/core/runtime.h"
 
 #include <chrono>
 #include <deque>

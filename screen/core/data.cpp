@@ -1,6 +1,6 @@
 // The program's embedded data: decimal values, each followed by a comma,
 // read one after the other from the start.
-#include "screen/runtime.h"
+#include "screen/core/runtime.h"
 
 #include <cctype>
 #include <cmath>

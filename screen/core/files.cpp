@@ -3,7 +3,7 @@
 // The end of the data is the end of the file or its first byte 26; a byte 26
 // is never consumed, so once met it stays the end. The file is not locked:
 // the end-of-file test asks for the file's length anew each time.
-#include "screen/runtime.h"
+#include "screen/core/runtime.h"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 //  - A keyboard mapping change has the Pause and Break key codes read again;
 //    an exposure has the whole frame presented again.
 //  - A lost display connection ends the process with exit code 1.
-#include "screen/host_window_state.h"
+#include "screen/desktop/window_state.h"
 
 #include <cstdio>
 

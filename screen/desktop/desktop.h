@@ -1,11 +1,11 @@
 // The desktop edge of the screen runtime: the audio device, the window with
 // its event loop, and the start-up that ties them to a program.
 //
-// Only the program's main() and these host_*.cpp files include this header;
+// Only the program's main() and the files of screen/desktop/ include this header;
 // the core and the reader never see freeglut, GL or OpenAL.
 #pragma once
 
-#include "screen/runtime.h"
+#include "screen/core/runtime.h"
 
 #include <memory>
 #include <string_view>
@@ -20,7 +20,7 @@ int run_program(int argc, char** argv, const Program& program);
 // error): closes the program, joins the reader, closes the audio device.
 [[noreturn]] void end_process_now(int exit_code);
 
-// --- Audio (host_audio.cpp) ---------------------------------------------------
+// --- Audio (audio.cpp) -------------------------------------------------------
 
 // Opens the default OpenAL device and makes a context on it. Returns 0, or
 // the exit code: 111 when there is no device, 222 when no context can be made.
@@ -30,7 +30,7 @@ void play_tone(double hz, double seconds);
 // Stops the sound and closes the device (does nothing when it is not open).
 void close_audio();
 
-// --- Window (host_window.cpp) -------------------------------------------------
+// --- Window (window.cpp) -----------------------------------------------------
 
 // The host that stands behind the runtime in the desktop program: it shows
 // the page in a freeglut window, feeds keys into the runtime and draws the

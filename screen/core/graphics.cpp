@@ -4,7 +4,7 @@
 // `first` on: width (16 bits), height (16 bits), then for each pixel row,
 // top first, the four bit planes 0..3 of its colour indices, each plane
 // (width + 7) / 8 bytes with the leftmost pixel in the top bit (128).
-#include "screen/runtime.h"
+#include "screen/core/runtime.h"
 
 #include <algorithm>
 

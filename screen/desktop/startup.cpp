@@ -7,7 +7,7 @@
 //
 // No timer-event thread is started: the reader uses no timer events, and an
 // idle thread would only cost a wake-up.
-#include "screen/host.h"
+#include "screen/desktop/desktop.h"
 
 #include <unistd.h>
 

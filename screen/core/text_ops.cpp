@@ -1,6 +1,6 @@
 // Text operations on byte strings, number to text and back, and the store
 // of a floating-point value into a 16-bit integer.
-#include "screen/runtime.h"
+#include "screen/core/runtime.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // A tone is a precomputed sine buffer played on the source; play_tone()
 // returns at once. Between tones the device is paused (ALC_SOFT_pause_device)
 // so that OpenAL Soft's mixer thread sleeps and a silent program costs no CPU.
-#include "screen/host.h"
+#include "screen/desktop/desktop.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

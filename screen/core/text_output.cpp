@@ -4,7 +4,7 @@
 // Rows 1 to text_rows()-1 scroll; the bottom text row never moves. A line
 // end on the bottom row (reached only by locate) scrolls too and leaves the
 // cursor on the last scrolling row, column 1.
-#include "screen/runtime.h"
+#include "screen/core/runtime.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,6 +1,6 @@
 // The headless host: a scripted keyboard, a recorded sound and a scripted
 // error box, for driving a program in tests.
-#include "screen/headless.h"
+#include "screen/testing/headless.h"
 
 namespace screen {
 
