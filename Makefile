@@ -3,6 +3,7 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
+MAKEFLAGS += --no-print-directory
 CTEST = ctest --output-on-failure --no-tests=error -j$(JOBS)
 
 # The stages of `make test` run one after the other, in the order given.
@@ -20,8 +21,7 @@ test-deps:
 # The program alone, the sample score files beside it. A build folder that is
 # new gets no tests; one that has them keeps them.
 program: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
 	cmake --build $(BUILD) -j$(JOBS) --target chess-reader
 
 run: program
