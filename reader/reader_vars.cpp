@@ -62,7 +62,4 @@ void create_reader_variables()
     quit_requested = 0;
 }
 
-screen::Program reader_program()
-{
-    return screen::Program{reader_main, sprite_sheet_data};
-}
+screen::Program reader_program() { return screen::Program { reader_main, sprite_sheet_data }; }

@@ -131,8 +131,7 @@ void present(WindowHost::State& s)
     if (s.use_framebuffer) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, kPageWidth, fh, r.x, bottom, r.x + r.w, bottom + r.h, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
+        glBlitFramebuffer(0, 0, kPageWidth, fh, r.x, bottom, r.x + r.w, bottom + r.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         return;
     }
@@ -342,8 +341,7 @@ bool has_geometry_option(int argc, char** argv)
 
 // --- WindowHost -------------------------------------------------------------------------
 
-WindowHost::WindowHost()
-    : state_(std::make_unique<State>())
+WindowHost::WindowHost() : state_(std::make_unique<State>())
 {
     state_->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }

@@ -47,7 +47,7 @@ struct WindowHost::State {
     bool keymap_changed = false;
     int window_width = kPageWidth;
     int window_height = 400;
-    int asked_width = kPageWidth;  // the size last asked for the window
+    int asked_width = kPageWidth; // the size last asked for the window
     int asked_height = 400;
     bool follow_frame_size = true;
     bool full_screen = false;
@@ -65,7 +65,7 @@ struct WindowHost::State {
     // next event round; set when a callback made one, so the loop runs that
     // round before it sleeps.
     bool glut_work_pending = false;
-    bool full_present_due = true;  // the window was exposed or resized
+    bool full_present_due = true; // the window was exposed or resized
     CopySubBuffer copy_sub_buffer = nullptr;
 
     void wake()
@@ -77,8 +77,7 @@ struct WindowHost::State {
     void drain_wake()
     {
         uint64_t count;
-        while (read(wake_fd, &count, sizeof count) > 0) {
-        }
+        while (read(wake_fd, &count, sizeof count) > 0) {}
     }
     bool box_shown()
     {

@@ -35,8 +35,8 @@ inline std::string hex_dump(screen::Headless& h, int x1, int y1, int x2, int y2,
 using Expected = std::function<int(int x, int y)>;
 
 // Every pixel of the rectangle has the colour `expected(x, y)`.
-inline ::testing::AssertionResult region_matches(screen::Headless& h, int x1, int y1, int x2,
-                                                 int y2, const Expected& expected)
+inline ::testing::AssertionResult region_matches(screen::Headless& h, int x1, int y1, int x2, int y2,
+                                                 const Expected& expected)
 {
     std::ostringstream wrong;
     int count = 0;
@@ -54,16 +54,15 @@ inline ::testing::AssertionResult region_matches(screen::Headless& h, int x1, in
                                          << wrong.str() << hex_dump(h, x1, y1, x2, y2);
 }
 
-inline ::testing::AssertionResult region_is(screen::Headless& h, int x1, int y1, int x2, int y2,
-                                            int colour)
+inline ::testing::AssertionResult region_is(screen::Headless& h, int x1, int y1, int x2, int y2, int colour)
 {
     return region_matches(h, x1, y1, x2, y2, [colour](int, int) { return colour; });
 }
 
 // The one-pixel frame just outside the rectangle has `expected(x, y)`
 // (pixels off the page are skipped).
-inline ::testing::AssertionResult frame_matches(screen::Headless& h, int x1, int y1, int x2,
-                                                int y2, const Expected& expected)
+inline ::testing::AssertionResult frame_matches(screen::Headless& h, int x1, int y1, int x2, int y2,
+                                                const Expected& expected)
 {
     const int width = h.runtime().page.width();
     const int height = h.runtime().page.height();

@@ -20,8 +20,7 @@ namespace reader_session {
 // opens its score file there.
 class ScoreFolder {
 public:
-    ScoreFolder()
-        : previous_(std::filesystem::current_path())
+    ScoreFolder() : previous_(std::filesystem::current_path())
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "reader_test_XXXXXX").string();
         path_ = mkdtemp(pattern.data());
@@ -41,10 +40,7 @@ public:
         std::ofstream(path_ / name, std::ios::binary) << bytes;
     }
     // Copies tests/fixtures/<fixture> into the folder under `name`.
-    void copy_fixture(const std::string& fixture, const std::string& name) const
-    {
-        write(name, fixture_text(fixture));
-    }
+    void copy_fixture(const std::string& fixture, const std::string& name) const { write(name, fixture_text(fixture)); }
     static std::string fixture_text(const std::string& fixture)
     {
         std::ifstream in(std::filesystem::path(FIXTURES_DIR) / fixture, std::ios::binary);
@@ -67,7 +63,7 @@ public:
     // Starts the reader and passes the welcome page: the name prompt waits.
     void start()
     {
-        h.use_here();  // lets the test read the reader's arrays
+        h.use_here(); // lets the test read the reader's arrays
         h.start();
         ASSERT_TRUE(h.wait_for_key_wait()) << "no welcome page";
         press(" ");
@@ -112,7 +108,7 @@ inline std::string board_picture()
     return out;
 }
 
-inline constexpr std::string_view kStartPosition =
-    "rnbqkbnr/pppppppp/......../......../......../......../PPPPPPPP/RNBQKBNR";
+inline constexpr std::string_view kStartPosition
+    = "rnbqkbnr/pppppppp/......../......../......../......../PPPPPPPP/RNBQKBNR";
 
 } // namespace reader_session

@@ -11,7 +11,10 @@
 using namespace screen;
 
 namespace screen {
-void PrintTo(const Rect& r, std::ostream* out) { *out << "{" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << "}"; }
+void PrintTo(const Rect& r, std::ostream* out)
+{
+    *out << "{" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << "}";
+}
 bool operator==(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 } // namespace screen
 
@@ -89,7 +92,12 @@ TEST(FrameTest, ChangedPartIsTheRectangleAroundTheChangedPixels)
     const Case cases[] = {
         { "nothing", [](PageCopy&) {}, {} },
         { "one pixel", [](PageCopy& p) { change(p, 5, 7); }, { 5, 7, 1, 1 } },
-        { "the page's corners", [](PageCopy& p) { change(p, 0, 0); change(p, 639, 399); }, { 0, 0, 640, 400 } },
+        { "the page's corners",
+          [](PageCopy& p) {
+              change(p, 0, 0);
+              change(p, 639, 399);
+          },
+          { 0, 0, 640, 400 } },
         { "two rows apart",
           [](PageCopy& p) {
               change(p, 600, 10);
@@ -102,7 +110,11 @@ TEST(FrameTest, ChangedPartIsTheRectangleAroundTheChangedPixels)
                   change(p, x, 50);
           },
           { 100, 50, 8, 1 } },
-        { "a colour of the palette", [](PageCopy& p) { p.palette[3] = { 63, 0, 0 }; }, { 0, 0, 640, 400 } },
+        { "a colour of the palette",
+          [](PageCopy& p) {
+              p.palette[3] = { 63, 0, 0 };
+          },
+          { 0, 0, 640, 400 } },
         { "the height", [](PageCopy& p) { p = page_of_height(480); }, { 0, 0, 640, 480 } },
     };
     for (const Case& c : cases) {
