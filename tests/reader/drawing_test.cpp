@@ -1,7 +1,7 @@
 // The board and its pieces on the page.
 #include "screen/testing/headless.h"
 #include "reader/reader.h"
-#include "tests/reader/pixel_region.h"
+#include "tests/common/pixel_region.h"
 #include "tests/reader/sheet_picture.h"
 #include "tests/reader/starting_position.h"
 

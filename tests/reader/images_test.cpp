@@ -1,7 +1,7 @@
 // Palette, sprite sheet, piece images, masks and square tiles.
 #include "screen/testing/headless.h"
 #include "reader/reader.h"
-#include "tests/reader/pixel_region.h"
+#include "tests/common/pixel_region.h"
 #include "tests/reader/sheet_picture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "screen/testing/headless.h"
 #include "reader/reader.h"
 #include "tests/common/welcome_lines.h"
-#include "tests/reader/pixel_region.h"
+#include "tests/common/pixel_region.h"
 
 #include <gtest/gtest.h>
 
