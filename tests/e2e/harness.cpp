@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include "screen/testing/font_read_back.h"
+#include "tests/common/temp_folder.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -179,10 +180,7 @@ std::string describe_rows(const Screenshot& shot, int first_row, int last_row, R
 Reader::Reader(Xvfb& x, const LaunchOptions& options)
     : x_(x)
 {
-    char pattern[] = "/tmp/chess-e2e-XXXXXX";
-    if (!mkdtemp(pattern))
-        throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
+    folder_ = test_folder::make_temp_folder("chess-e2e-", "/tmp").string(); // where the user nobody may enter
     const fs::path program = fs::path(folder_) / "chess-reader";
     fs::copy_file(READER_BINARY, program);
     for (const auto& file : options.files)

@@ -4,10 +4,10 @@
 
 #include "reader/reader.h"
 #include "screen/testing/headless.h"
+#include "tests/common/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,24 +20,9 @@ namespace reader_session {
 // opens its score file there.
 class ScoreFolder {
 public:
-    ScoreFolder() : previous_(std::filesystem::current_path())
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "reader_test_XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-        std::filesystem::current_path(path_);
-    }
-    ~ScoreFolder()
-    {
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScoreFolder(const ScoreFolder&) = delete;
-    ScoreFolder& operator=(const ScoreFolder&) = delete;
-
     void write(const std::string& name, std::string_view bytes) const
     {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
+        std::ofstream(path() / name, std::ios::binary) << bytes;
     }
     // Copies tests/fixtures/<fixture> into the folder under `name`.
     void copy_fixture(const std::string& fixture, const std::string& name) const { write(name, fixture_text(fixture)); }
@@ -49,9 +34,10 @@ public:
         return text.str();
     }
 
+    const std::filesystem::path& path() const { return folder_.path(); }
+
 private:
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
+    test_folder::WorkingFolder folder_ { "reader_test_" };
 };
 
 // The reader running on a headless runtime.
