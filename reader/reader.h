@@ -39,19 +39,19 @@ constexpr int kSquareSize = 16;
 // Two-dimensional arrays are indexed (rank index, file index).
 using BoardArray = screen::Array2<int16_t, 0, 8, 0, 8>;
 using SquareArray = screen::Array<int16_t, 0, 4>;
-using FlagArray = screen::Array<int16_t, 0, 1>;    // only element 1 is used
-using ImageArray = screen::Array<int16_t, 0, 402>; // six images, 67 apart
-using TileArray = screen::Array<int16_t, 0, 134>;  // two images, 67 apart
+using SingleValueArray = screen::Array<int16_t, 0, 1>; // one value, in element 1
+using ImageArray = screen::Array<int16_t, 0, 402>;     // six images, 67 apart
+using TileArray = screen::Array<int16_t, 0, 134>;      // two images, 67 apart
 using ScoreLineArray = screen::Array<std::string, 0, 3072>;
 
 extern BoardArray board;
 extern BoardArray square_parity;
 extern SquareArray from_square;
 extern SquareArray to_square;
-extern FlagArray side_to_move; // 1 White, 2 Black
-extern FlagArray move_number;  // the score line being replayed, from 1
-extern FlagArray move_type;
-extern FlagArray rook_move_pending;
+extern SingleValueArray side_to_move; // 1 White, 2 Black
+extern SingleValueArray move_number;  // the score line being replayed, from 1
+extern SingleValueArray move_type;
+extern SingleValueArray rook_move_pending;
 extern TileArray square_tiles;
 extern ImageArray white_piece_images;
 extern ImageArray black_piece_images;

@@ -11,7 +11,7 @@ Rect Frame::update(const PageCopy& page, const Box& box)
     std::array<uint32_t, 16> colours;
     for (size_t i = 0; i < colours.size(); ++i) {
         const Rgb6 c = page.palette[i];
-        colours[i] = rgba(shown_component(c.r), shown_component(c.g), shown_component(c.b));
+        colours[i] = bgra(shown_component(c.r), shown_component(c.g), shown_component(c.b));
     }
     const bool same_palette = std::memcmp(page.palette.data(), shown_palette_.data(), sizeof page.palette) == 0;
     const bool whole = height != height_ || !same_palette || box_on_frame_;

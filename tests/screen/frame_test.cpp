@@ -45,7 +45,7 @@ uint32_t shown_at(const Frame& frame, int x, int y)
 uint32_t colour_of(const std::array<Rgb6, 16>& palette, int index)
 {
     const Rgb6 c = palette[size_t(index)];
-    return rgba(shown_component(c.r), shown_component(c.g), shown_component(c.b));
+    return bgra(shown_component(c.r), shown_component(c.g), shown_component(c.b));
 }
 
 // The first differing pixel of two frames, or "" when they are the same.
