@@ -11,8 +11,8 @@
 namespace test_folder {
 
 // Makes a new folder `<base>/<prefix>XXXXXX` and returns its path.
-inline std::filesystem::path make_temp_folder(const std::string& prefix,
-                                              const std::filesystem::path& base = std::filesystem::temp_directory_path())
+inline std::filesystem::path
+make_temp_folder(const std::string& prefix, const std::filesystem::path& base = std::filesystem::temp_directory_path())
 {
     std::string pattern = (base / (prefix + "XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
@@ -42,7 +42,8 @@ private:
 class WorkingFolder {
 public:
     explicit WorkingFolder(const std::string& prefix = "chess_test_")
-        : previous_(std::filesystem::current_path()), folder_(prefix)
+        : previous_(std::filesystem::current_path()),
+          folder_(prefix)
     {
         std::filesystem::current_path(folder_.path());
     }
