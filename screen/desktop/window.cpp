@@ -65,7 +65,7 @@ void upload(WindowHost::State& s, const Rect& changed)
 }
 
 // A new frame height sizes the window to it, unless the user sized it.
-void follow_frame_size(WindowHost::State& s)
+void size_window_to_frame(WindowHost::State& s)
 {
     const int height = s.frame.height();
     if (s.follow_frame_size && !s.full_screen && (s.asked_width != kPageWidth || s.asked_height != height)) {
@@ -100,7 +100,7 @@ Rect build_frame(WindowHost::State& s)
     if (changed.w > 0)
         upload(s, changed);
     if (s.frame.height() != last_height)
-        follow_frame_size(s);
+        size_window_to_frame(s);
     s.frame_dirty = false;
     return changed;
 }
