@@ -9,8 +9,7 @@ using screen::stop_point;
 namespace {
 
 // Back rank from file A to file H, as White's codes; Black's are negated.
-constexpr int16_t kBackRank[8] = {kRook, kKnight, kBishop, kQueen,
-                                  kKing, kBishop, kKnight, kRook};
+constexpr int16_t kBackRank[8] = { kRook, kKnight, kBishop, kQueen, kKing, kBishop, kKnight, kRook };
 
 constexpr int16_t kWhiteBackRank = 0;
 constexpr int16_t kWhitePawnRank = 1;

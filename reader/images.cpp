@@ -3,6 +3,9 @@
 // visible page and captured from there, so they are in the capture format.
 #include "reader/reader.h"
 
+using screen::error_pending;
+using screen::stop_point;
+
 namespace {
 
 // Packed colours, 65536 * blue + 256 * green + red, for indices 0 to 15.
@@ -11,64 +14,65 @@ constexpr int32_t kReaderPalette[16] = {
     1381653, 4128768, 2367012, 2761764, 1847601, 0,       1392447, 4133951,
 };
 
-constexpr int16_t kSlotStep = 67;  // one image needs 66 elements; slots are 67 apart
+constexpr int16_t kSlotStep = 67; // one image needs 66 elements; slots are 67 apart
 constexpr int16_t kCellSize = 16;
 constexpr int16_t kSheetWidth = 96;
 constexpr int16_t kSheetHeight = 32;
 
-}  // namespace
+} // namespace
 
 void prepare_images()
 {
-    if (screen::error_pending()) return;
+    if (error_pending())
+        return;
     set_palette();
-    screen::stop_point();
+    stop_point();
     draw_sprite_sheet();
-    screen::stop_point();
+    stop_point();
     image_row = 1;
-    screen::stop_point();
+    stop_point();
     grab_piece_images(image_row);
-    screen::stop_point();
+    stop_point();
     image_row = 2;
-    screen::stop_point();
+    stop_point();
     grab_piece_images(image_row);
-    screen::stop_point();
+    stop_point();
     make_mask_sheet();
-    screen::stop_point();
+    stop_point();
     grab_piece_masks();
-    screen::stop_point();
-    screen::clear_screen();  // the digit grids and the mask sheet go
-    screen::stop_point();
+    stop_point();
+    screen::clear_screen(); // the digit grids and the mask sheet go
+    stop_point();
 }
 
 void set_palette()
 {
-    if (screen::error_pending()) return;
+    if (error_pending())
+        return;
     for (int16_t index = 0; index <= 15; ++index) {
         screen::set_palette_entry(index, kReaderPalette[index]);
-        screen::stop_point();
+        stop_point();
     }
 }
 
 void draw_sprite_sheet()
 {
-    if (screen::error_pending()) return;
+    if (error_pending())
+        return;
     for (sheet_y = 0; sheet_y <= kSheetHeight - 1; ++sheet_y) {
-        screen::stop_point();
+        stop_point();
         for (sheet_x = 0; sheet_x <= kSheetWidth - 1; ++sheet_x) {
-            screen::stop_point();
+            stop_point();
             screen::read_data(sheet_colour);
-            screen::stop_point();
-            if (sheet_colour == 11) {
+            stop_point();
+            if (sheet_colour == 11)
                 sheet_colour = 14;
-            }
-            screen::stop_point();
-            if (sheet_colour == 12) {
+            stop_point();
+            if (sheet_colour == 12)
                 sheet_colour = 9;
-            }
-            screen::stop_point();
+            stop_point();
             screen::pset(sheet_x, sheet_y, sheet_colour);
-            screen::stop_point();
+            stop_point();
         }
     }
 }
@@ -77,21 +81,22 @@ void draw_sprite_sheet()
 // the bottom row and White's.
 void grab_piece_images(int16_t& sheet_row)
 {
-    if (screen::error_pending()) return;
+    if (error_pending())
+        return;
     int16_t offset = 0;
-    screen::stop_point();
+    stop_point();
     for (int16_t x = 0; x <= kSheetWidth - 1; x += kCellSize) {
-        screen::stop_point();
+        stop_point();
         if (sheet_row == 1) {
-            screen::stop_point();
+            stop_point();
             screen::capture_image(x, 0, x + 15, 15, black_piece_images.span(), offset);
         } else {
-            screen::stop_point();
+            stop_point();
             screen::capture_image(x, 16, x + 15, 31, white_piece_images.span(), offset);
         }
-        screen::stop_point();
+        stop_point();
         offset += kSlotStep;
-        screen::stop_point();
+        stop_point();
     }
 }
 
@@ -99,21 +104,22 @@ void grab_piece_images(int16_t& sheet_row)
 // it is 15 and clears it where the piece stands.
 void make_mask_sheet()
 {
-    if (screen::error_pending()) return;
+    if (error_pending())
+        return;
     for (int16_t x = 0; x <= kSheetWidth - 1; ++x) {
-        screen::stop_point();
+        stop_point();
         for (int16_t y = 0; y <= kSheetHeight - 1; ++y) {
-            screen::stop_point();
+            stop_point();
             int16_t pixel = static_cast<int16_t>(screen::point(x, y));
-            screen::stop_point();
+            stop_point();
             if (pixel == 0) {
-                screen::stop_point();
+                stop_point();
                 screen::pset(x, y, 15);
             } else {
-                screen::stop_point();
+                stop_point();
                 screen::pset(x, y, 0);
             }
-            screen::stop_point();
+            stop_point();
         }
     }
 }
@@ -121,15 +127,16 @@ void make_mask_sheet()
 // Both sides use the masks of the top (filled) row.
 void grab_piece_masks()
 {
-    if (screen::error_pending()) return;
+    if (error_pending())
+        return;
     int16_t offset = 0;
-    screen::stop_point();
+    stop_point();
     for (int16_t x = 0; x <= kSheetWidth - 1; x += kCellSize) {
-        screen::stop_point();
+        stop_point();
         screen::capture_image(x, 0, x + 15, 15, piece_masks.span(), offset);
-        screen::stop_point();
+        stop_point();
         offset += kSlotStep;
-        screen::stop_point();
+        stop_point();
     }
 }
 
@@ -137,17 +144,18 @@ void grab_piece_masks()
 // grey board block they show as 14 and 9.
 void make_square_tiles()
 {
-    if (screen::error_pending()) return;
+    if (error_pending())
+        return;
     screen::clear_screen();
-    screen::stop_point();
+    stop_point();
     screen::fill_rect(0, 0, 15, 15, 9);
-    screen::stop_point();
+    stop_point();
     screen::capture_image(0, 0, 15, 15, square_tiles.span(), 0);
-    screen::stop_point();
+    stop_point();
     screen::fill_rect(0, 0, 15, 15, 14);
-    screen::stop_point();
+    stop_point();
     screen::capture_image(0, 0, 15, 15, square_tiles.span(), kSlotStep);
-    screen::stop_point();
+    stop_point();
     screen::clear_screen();
-    screen::stop_point();
+    stop_point();
 }

@@ -3,11 +3,12 @@
 // here, with its error flag set, to deliver an error to the armed report.
 #include "reader/reader.h"
 
+using screen::error_pending;
 using screen::stop_point;
 
 void prepare_display()
 {
-    if (screen::error_pending())
+    if (error_pending())
         return;
     init_square_parity();
     stop_point();
@@ -30,7 +31,7 @@ void prepare_display()
 // the last item keep what they showed.
 void write_status_line()
 {
-    if (screen::error_pending())
+    if (error_pending())
         return;
     screen::locate(1, 30);
     stop_point();
@@ -67,7 +68,7 @@ void replay_turn()
         side_to_move(1) = 1;
         stop_point();
         // After Black's half-move the status line already shows the next number.
-        move_number(1) = screen::to_int16(move_number(1) + 1);  // error 6 past 32767
+        move_number(1) = screen::to_int16(move_number(1) + 1); // error 6 past 32767
         stop_point();
     }
     apply_half_move();

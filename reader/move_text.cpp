@@ -82,8 +82,7 @@ void classify_move(std::string& move_text)
     stop_point();
 }
 
-void square_name_to_index(std::string& file_text, std::string& rank_text,
-                          int16_t& file_index, int16_t& rank_index)
+void square_name_to_index(std::string& file_text, std::string& rank_text, int16_t& file_index, int16_t& rank_index)
 {
     if (error_pending())
         return;
@@ -92,7 +91,7 @@ void square_name_to_index(std::string& file_text, std::string& rank_text,
     file_text = screen::ucase(file_text);
     stop_point();
     // Any other file text leaves the file index as it was.
-    static const char* const kFiles[8] = {"A", "B", "C", "D", "E", "F", "G", "H"};
+    static const char* const kFiles[8] = { "A", "B", "C", "D", "E", "F", "G", "H" };
     for (int16_t f = 0; f <= 7; ++f) {
         if (file_text == kFiles[f])
             file_index = f;

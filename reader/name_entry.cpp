@@ -9,7 +9,7 @@ using screen::stop_point;
 namespace {
 
 constexpr std::string_view kAllowedCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ~-_1234567890";
-constexpr std::string_view kLabel = "File Name is ??_";  // the name follows in column 17
+constexpr std::string_view kLabel = "File Name is ??_"; // the name follows in column 17
 constexpr int kPromptRow = 20;
 constexpr int kNameColumn = 17;
 constexpr int16_t kMaxNameLength = 8;

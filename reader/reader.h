@@ -24,11 +24,11 @@ constexpr int16_t kKing = 6;
 
 // --- Move-type codes (element 1 of move_type). --------------------------------
 constexpr int16_t move_none = 0;
-constexpr int16_t move_normal = 1;        // five characters, not "0-0-0"
-constexpr int16_t move_castle_short = 2;  // any three characters
-constexpr int16_t move_castle_long = 3;   // exactly "0-0-0"
-constexpr int16_t move_seven_p = 4;       // seven characters ending in "P"
-constexpr int16_t move_seven_other = 5;   // any other seven characters
+constexpr int16_t move_normal = 1;       // five characters, not "0-0-0"
+constexpr int16_t move_castle_short = 2; // any three characters
+constexpr int16_t move_castle_long = 3;  // exactly "0-0-0"
+constexpr int16_t move_seven_p = 4;      // seven characters ending in "P"
+constexpr int16_t move_seven_other = 5;  // any other seven characters
 
 // --- Board geometry on the page. ----------------------------------------------
 constexpr int kBoardLeft = 100;
@@ -39,24 +39,24 @@ constexpr int kSquareSize = 16;
 // Two-dimensional arrays are indexed (rank index, file index).
 using BoardArray = screen::Array2<int16_t, 0, 8, 0, 8>;
 using SquareArray = screen::Array<int16_t, 0, 4>;
-using FlagArray = screen::Array<int16_t, 0, 1>;     // only element 1 is used
-using ImageArray = screen::Array<int16_t, 0, 402>;  // six images, 67 apart
-using TileArray = screen::Array<int16_t, 0, 134>;   // two images, 67 apart
+using SingleValueArray = screen::Array<int16_t, 0, 1>; // one value, in element 1
+using ImageArray = screen::Array<int16_t, 0, 402>;     // six images, 67 apart
+using TileArray = screen::Array<int16_t, 0, 134>;      // two images, 67 apart
 using ScoreLineArray = screen::Array<std::string, 0, 3072>;
 
 extern BoardArray board;
 extern BoardArray square_parity;
 extern SquareArray from_square;
 extern SquareArray to_square;
-extern FlagArray side_to_move;       // 1 White, 2 Black
-extern FlagArray move_number;        // the score line being replayed, from 1
-extern FlagArray move_type;
-extern FlagArray rook_move_pending;
+extern SingleValueArray side_to_move; // 1 White, 2 Black
+extern SingleValueArray move_number;  // the score line being replayed, from 1
+extern SingleValueArray move_type;
+extern SingleValueArray rook_move_pending;
 extern TileArray square_tiles;
 extern ImageArray white_piece_images;
 extern ImageArray black_piece_images;
 extern ImageArray piece_masks;
-extern ScoreLineArray score_lines;   // index 0 is never written
+extern ScoreLineArray score_lines; // index 0 is never written
 
 extern std::string score_file_name;
 extern int16_t file_name_given;
@@ -82,7 +82,7 @@ screen::Program reader_program();
 
 // --- Main flow (main_flow.cpp). -------------------------------------------------
 [[noreturn]] void reader_main();
-void create_reader_variables();  // every variable zero or empty
+void create_reader_variables(); // every variable zero or empty
 void prepare_display();
 void write_status_line();
 
@@ -100,8 +100,7 @@ void split_score_line(std::string& line, std::string& white, std::string& black)
 void trim_both(std::string& text);
 void classify_move(std::string& move_text);
 void parse_move(std::string& move_text);
-void square_name_to_index(std::string& file_text, std::string& rank_text,
-                          int16_t& file_index, int16_t& rank_index);
+void square_name_to_index(std::string& file_text, std::string& rank_text, int16_t& file_index, int16_t& rank_index);
 
 // --- File-name entry (name_entry.cpp). -------------------------------------------
 void enter_file_name(std::string& name);
@@ -122,8 +121,8 @@ void make_square_tiles();
 // --- Board and piece drawing (drawing.cpp). ------------------------------------
 void draw_board();
 void draw_pieces();
-void square_to_screen(int16_t& rank_index, int16_t& file_index, int16_t& y, int16_t& x,
-                      int16_t& image_offset, int16_t& piece_code);
+void square_to_screen(int16_t& rank_index, int16_t& file_index, int16_t& y, int16_t& x, int16_t& image_offset,
+                      int16_t& piece_code);
 
 // --- Welcome page (welcome.cpp). -------------------------------------------------
 void show_welcome();

@@ -5,10 +5,10 @@ BoardArray board;
 BoardArray square_parity;
 SquareArray from_square;
 SquareArray to_square;
-FlagArray side_to_move;
-FlagArray move_number;
-FlagArray move_type;
-FlagArray rook_move_pending;
+SingleValueArray side_to_move;
+SingleValueArray move_number;
+SingleValueArray move_type;
+SingleValueArray rook_move_pending;
 TileArray square_tiles;
 ImageArray white_piece_images;
 ImageArray black_piece_images;
@@ -62,7 +62,4 @@ void create_reader_variables()
     quit_requested = 0;
 }
 
-screen::Program reader_program()
-{
-    return screen::Program{reader_main, sprite_sheet_data};
-}
+screen::Program reader_program() { return screen::Program { reader_main, sprite_sheet_data }; }

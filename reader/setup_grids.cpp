@@ -3,92 +3,95 @@
 // made. The board grid leaves text colour 7 for every later text.
 #include "reader/reader.h"
 
+using screen::error_pending;
+using screen::stop_point;
+
 namespace {
 
 constexpr int16_t kBottomRow = 12;
 constexpr int16_t kParityColumn = 20;
 constexpr int16_t kBoardColumn = 40;
-constexpr int16_t kWhiteColour = 7;  // White's pieces, empty squares, later texts
-constexpr int16_t kBlackColour = 1;  // Black's pieces, shown without the minus sign
+constexpr int16_t kWhiteColour = 7; // White's pieces, empty squares, later texts
+constexpr int16_t kBlackColour = 1; // Black's pieces, shown without the minus sign
 
 // A value's decimal text with the blanks at both ends removed.
-std::string bare_digits(int16_t value)
-{
-    return screen::ltrim(screen::rtrim(screen::str(value)));
-}
+std::string bare_digits(int16_t value) { return screen::ltrim(screen::rtrim(screen::str(value))); }
 
-}  // namespace
+} // namespace
 
 void init_square_parity()
 {
-    if (screen::error_pending()) return;
+    if (error_pending())
+        return;
     int16_t odd = 0;
-    screen::stop_point();
+    stop_point();
     for (int16_t i = 0; i <= 7; ++i) {
-        screen::stop_point();
+        stop_point();
         for (int16_t j = 0; j <= 7; ++j) {
-            screen::stop_point();
+            stop_point();
             if (odd) {
                 square_parity(i, j) = 1;
             } else {
                 square_parity(i, j) = 0;
             }
-            screen::stop_point();
+            stop_point();
             odd = static_cast<int16_t>(~odd);
-            screen::stop_point();
+            stop_point();
         }
-        odd = static_cast<int16_t>(~odd);  // each row starts opposite the last
-        screen::stop_point();
+        odd = static_cast<int16_t>(~odd); // each row starts opposite the last
+        stop_point();
     }
 }
 
 // Written in the text colour in force (15 from the display mode).
 void show_parity_grid()
 {
-    if (screen::error_pending()) return;
+    if (error_pending())
+        return;
     for (int16_t i = 0; i <= 7; ++i) {
-        screen::stop_point();
+        stop_point();
         for (int16_t j = 0; j <= 7; ++j) {
-            screen::stop_point();
+            stop_point();
             std::string cell = bare_digits(square_parity(i, j));
-            screen::stop_point();
+            stop_point();
             screen::locate(kBottomRow - i, kParityColumn + j);
-            screen::stop_point();
+            stop_point();
             screen::print_item(cell);
             screen::print_end_line();
-            screen::stop_point();
+            stop_point();
         }
     }
 }
 
 void show_board_grid()
 {
-    if (screen::error_pending()) return;
+    if (error_pending())
+        return;
     for (int16_t i = 0; i <= 7; ++i) {
-        screen::stop_point();
+        stop_point();
         for (int16_t j = 0; j <= 7; ++j) {
-            screen::stop_point();
+            stop_point();
             std::string cell = bare_digits(board(i, j));
-            screen::stop_point();
+            stop_point();
             if (screen::len(cell) == 1) {
                 screen::set_text_colour(kWhiteColour);
-                screen::stop_point();
+                stop_point();
             }
-            screen::stop_point();
+            stop_point();
             if (screen::len(cell) == 2) {
                 screen::set_text_colour(kBlackColour);
-                screen::stop_point();
+                stop_point();
                 cell = screen::right(cell, 1);
-                screen::stop_point();
+                stop_point();
             }
-            screen::stop_point();
+            stop_point();
             screen::locate(kBottomRow - i, kBoardColumn + j);
-            screen::stop_point();
+            stop_point();
             screen::print_item(cell);
             screen::print_end_line();
-            screen::stop_point();
+            stop_point();
         }
     }
     screen::set_text_colour(kWhiteColour);
-    screen::stop_point();
+    stop_point();
 }

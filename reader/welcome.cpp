@@ -1,6 +1,9 @@
 // The welcome page: ten fixed lines, one key, a clean page afterwards.
 #include "reader/reader.h"
 
+using screen::error_pending;
+using screen::stop_point;
+
 namespace {
 
 constexpr std::string_view kWelcomeLines[10] = {
@@ -16,20 +19,21 @@ constexpr std::string_view kWelcomeLines[10] = {
     "                   Any key to continue",
 };
 
-}  // namespace
+} // namespace
 
 void show_welcome()
 {
-    if (screen::error_pending()) return;
+    if (error_pending())
+        return;
     screen::clear_screen();
-    screen::stop_point();
+    stop_point();
     for (std::string_view line : kWelcomeLines) {
         screen::print_item(line);
         screen::print_end_line();
-        screen::stop_point();
+        stop_point();
     }
-    screen::read_key();  // any key; it is used up here
-    screen::stop_point();
+    screen::read_key(); // any key; it is used up here
+    stop_point();
     screen::clear_screen();
-    screen::stop_point();
+    stop_point();
 }

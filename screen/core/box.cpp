@@ -20,12 +20,12 @@ constexpr int kButtonWidth = 72;
 constexpr int kButtonHeight = 24;
 constexpr int kLineGap = 4;
 
-constexpr uint32_t kBoxFace = rgba(212, 208, 200);
-constexpr uint32_t kBoxText = rgba(0, 0, 0);
-constexpr uint32_t kBoxEdge = rgba(64, 64, 64);
-constexpr uint32_t kTitleFace = rgba(0, 0, 128);
-constexpr uint32_t kTitleText = rgba(255, 255, 255);
-constexpr uint32_t kFocusEdge = rgba(0, 0, 160);
+constexpr uint32_t kBoxFace = bgra(212, 208, 200);
+constexpr uint32_t kBoxText = bgra(0, 0, 0);
+constexpr uint32_t kBoxEdge = bgra(64, 64, 64);
+constexpr uint32_t kTitleFace = bgra(0, 0, 128);
+constexpr uint32_t kTitleText = bgra(255, 255, 255);
+constexpr uint32_t kFocusEdge = bgra(0, 0, 160);
 
 // Splits `text` into lines of at most `columns` characters, at spaces where
 // it can.

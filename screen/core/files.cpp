@@ -4,6 +4,7 @@
 // is never consumed, so once met it stays the end. The file is not locked:
 // the end-of-file test asks for the file's length anew each time.
 #include "screen/core/runtime.h"
+#include "screen/core/text_scan.h"
 
 #include <algorithm>
 #include <array>
@@ -89,7 +90,6 @@ int read_failure_error(int err)
 
 namespace {
 
-bool is_blank(int b) { return b == ' ' || b == '\t'; }
 bool ends_item(int b) { return b == ',' || b == '\r' || b == '\n'; }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }

@@ -1,6 +1,7 @@
 // Text operations on byte strings, number to text and back, and the store
 // of a floating-point value into a 16-bit integer.
 #include "screen/core/runtime.h"
+#include "screen/core/text_scan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,77 +17,13 @@ bool pending() { return Runtime::current().pending_error != 0; }
 
 size_t clamp_count(int n, size_t size) { return n <= 0 ? 0 : std::min(size_t(n), size); }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-int digit_value(char c)
+// An & form's digits as an unsigned number.
+double radix_value(std::string_view digits, int base)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A' + 10;
-    return 99;
-}
-
-// Digits of the & forms (&H hex, &O or & alone octal, &B binary), read
-// as an unsigned number; `text` has no blanks and starts after the '&'.
-double radix_value(std::string_view text)
-{
-    int base = 8;
-    if (!text.empty()) {
-        switch (text[0]) {
-        case 'H': case 'h': base = 16; text.remove_prefix(1); break;
-        case 'O': case 'o': base = 8; text.remove_prefix(1); break;
-        case 'B': case 'b': base = 2; text.remove_prefix(1); break;
-        }
-    }
     double value = 0;
-    for (char c : text) {
-        const int d = digit_value(c);
-        if (d >= base)
-            break;
-        value = value * base + d;
-    }
+    for (char c : digits)
+        value = value * base + digit_value(c);
     return value;
-}
-
-// sign? digits* ('.' digits*)? (exponent-letter sign? digits*)?, on a text
-// without blanks; what cannot continue the form ends it.
-double decimal_value(std::string_view text)
-{
-    std::string number;
-    size_t i = 0;
-    auto digits = [&] {
-        size_t n = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            number += text[i++];
-            ++n;
-        }
-        return n;
-    };
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        number += text[i++];
-    size_t mantissa_digits = digits();
-    if (i < text.size() && text[i] == '.') {
-        number += text[i++];
-        mantissa_digits += digits();
-    }
-    if (mantissa_digits == 0)
-        return 0;
-    if (i < text.size() && (text[i] == 'D' || text[i] == 'E' || text[i] == 'd' || text[i] == 'e')) {
-        std::string exponent = "e";
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            exponent += text[i++];
-        const size_t start = number.size();
-        if (digits() > 0) {
-            exponent += number.substr(start);
-            number.resize(start);
-            number += exponent;
-        }
-    }
-    return std::strtod(number.c_str(), nullptr);
 }
 
 } // namespace
@@ -192,13 +129,18 @@ double val(std::string_view text)
 {
     if (pending())
         return 0;
-    std::string packed;
-    for (char c : text)
-        if (!is_blank(c))
-            packed += c;
-    if (!packed.empty() && packed[0] == '&')
-        return radix_value(std::string_view(packed).substr(1));
-    return decimal_value(packed);
+    std::string number = without_blanks(text);
+    const NumberForm form = scan_number(number);
+    if (form.length == 0)
+        return 0;
+    if (form.base != 10)
+        return radix_value(std::string_view(number).substr(form.digits_at, form.length - form.digits_at), form.base);
+    // What cannot continue the number ends it.
+    number.resize(form.length);
+    for (char& c : number)
+        if (c == 'D' || c == 'd')
+            c = 'e';
+    return std::strtod(number.c_str(), nullptr);
 }
 
 int16_t to_int16(double value)

@@ -1,7 +1,8 @@
 // The window: freeglut + GLEW + OpenGL presenter of the runtime's page.
 //
 // Implemented:
-//  - Frames: the page through the palette into a texture, shown through a
+//  - Frames: the page through the palette into a texture (the frame image
+//    and what changed of it: screen/core/frame.cpp), shown through a
 //    framebuffer object blit (a textured quad where FBOs are missing), scaled
 //    with bars so that the proportions stay. A frame is built only when the
 //    page, the palette or a box changed; the loop sleeps in poll() on the X
@@ -47,50 +48,46 @@ namespace {
 
 // --- Frames -----------------------------------------------------------------------------
 
-// Builds the frame image from the page, the palette and the box, uploads
-// what changed, and returns that part (page coordinates; empty when nothing
-// changed).
+// Sends the changed part of the frame to the texture.
+void upload(WindowHost::State& s, const Rect& changed)
+{
+    const int gl_y = s.frame.height() - changed.y - changed.h; // GL counts rows from the bottom
+    glBindTexture(GL_TEXTURE_2D, s.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, kPageWidth);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, changed.x);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, gl_y);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, changed.x, gl_y, changed.w, changed.h, GL_BGRA, GL_UNSIGNED_BYTE,
+                    s.frame.pixels());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+}
+
+// A new frame height sizes the window to it, unless the user sized it.
+void size_window_to_frame(WindowHost::State& s)
+{
+    const int height = s.frame.height();
+    if (s.follow_frame_size && !s.full_screen && (s.asked_width != kPageWidth || s.asked_height != height)) {
+        s.asked_width = kPageWidth;
+        s.asked_height = height;
+        glutReshapeWindow(kPageWidth, height);
+        s.glut_work_pending = true;
+    }
+}
+
+// Brings the frame up to date with the page, the palette and the box,
+// uploads what changed, and returns that part (page coordinates; empty when
+// nothing changed).
 Rect build_frame(WindowHost::State& s)
 {
     Runtime& rt = *s.rt;
-    std::array<Rgb6, 16> palette;
-    int height;
     {
         // Copy out quickly: the reader's drawing waits for this lock.
         std::lock_guard lock(rt.page_mutex);
-        palette = rt.palette;
-        height = rt.page.height();
-        for (int y = 0; y < height; ++y)
-            std::memcpy(&s.page_copy[size_t(y) * kPageWidth], rt.page.row(y), kPageWidth);
-    }
-    std::array<uint32_t, 16> colours;
-    for (size_t i = 0; i < colours.size(); ++i)
-        colours[i] = rgba(shown_component(palette[i].r), shown_component(palette[i].g), shown_component(palette[i].b));
-    const bool same_palette = std::memcmp(palette.data(), s.shown_palette.data(), sizeof palette) == 0;
-    const bool whole = height != s.frame_height || !same_palette || s.box_on_frame;
-    s.shown_palette = palette;
-
-    int left = kPageWidth, right = -1, top = kMaxPageHeight, bottom = -1;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* now = &s.page_copy[size_t(y) * kPageWidth];
-        uint8_t* shown = &s.shown_indices[size_t(y) * kPageWidth];
-        int first = 0, last = kPageWidth - 1;
-        if (!whole) {
-            if (std::memcmp(now, shown, kPageWidth) == 0)
-                continue;
-            while (now[first] == shown[first])
-                ++first;
-            while (now[last] == shown[last])
-                --last;
-        }
-        uint32_t* out = &s.pixels[size_t(height - 1 - y) * kPageWidth];
-        for (int x = first; x <= last; ++x)
-            out[x] = colours[now[x] & 15];
-        std::memcpy(shown + first, now + first, size_t(last - first + 1));
-        left = std::min(left, first);
-        right = std::max(right, last);
-        top = std::min(top, y);
-        bottom = y;
+        rt.page.copy_to(s.page_copy.indices);
+        s.page_copy.height = rt.page.height();
+        s.page_copy.palette = rt.palette;
     }
     Box box;
     {
@@ -98,41 +95,12 @@ Rect build_frame(WindowHost::State& s)
         if (!s.box_answered)
             box = s.box;
     }
-    const bool box_shown = box.kind != BoxKind::Hidden;
-    if (box_shown) {
-        Image image { s.pixels.data(), kPageWidth, height };
-        draw_box(image, box);
-    }
-    Rect changed;
-    if (top <= bottom)
-        changed = { left, top, right - left + 1, bottom - top + 1 };
-    if (whole || box_shown)
-        changed = { 0, 0, kPageWidth, height };
-    s.box_on_frame = box_shown;
-
-    if (changed.w > 0) {
-        const int gl_y = height - changed.y - changed.h; // GL counts rows from the bottom
-        glBindTexture(GL_TEXTURE_2D, s.texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, kPageWidth);
-        glPixelStorei(GL_UNPACK_SKIP_PIXELS, changed.x);
-        glPixelStorei(GL_UNPACK_SKIP_ROWS, gl_y);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, changed.x, gl_y, changed.w, changed.h, GL_BGRA, GL_UNSIGNED_BYTE,
-                        s.pixels.data());
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    }
-    if (height != s.frame_height) {
-        s.frame_height = height;
-        if (s.follow_frame_size && !s.full_screen
-            && (s.asked_width != kPageWidth || s.asked_height != height)) {
-            s.asked_width = kPageWidth;
-            s.asked_height = height;
-            glutReshapeWindow(kPageWidth, height);
-            s.glut_work_pending = true;
-        }
-    }
+    const int last_height = s.frame.height();
+    const Rect changed = s.frame.update(s.page_copy, box);
+    if (changed.w > 0)
+        upload(s, changed);
+    if (s.frame.height() != last_height)
+        size_window_to_frame(s);
     s.frame_dirty = false;
     return changed;
 }
@@ -140,7 +108,7 @@ Rect build_frame(WindowHost::State& s)
 // The frame's place in the window: as large as fits, proportions kept, centred.
 Rect letterbox(const WindowHost::State& s)
 {
-    const int fh = s.frame_height > 0 ? s.frame_height : 400;
+    const int fh = s.frame.height() > 0 ? s.frame.height() : 400;
     const double scale = std::min(double(s.window_width) / kPageWidth, double(s.window_height) / fh);
     const int w = std::max(1, int(kPageWidth * scale + 0.5));
     const int h = std::max(1, int(fh * scale + 0.5));
@@ -150,21 +118,20 @@ Rect letterbox(const WindowHost::State& s)
 void present(WindowHost::State& s)
 {
     const Rect r = letterbox(s); // top-left origin
-    const int fh = s.frame_height > 0 ? s.frame_height : 400;
+    const int fh = s.frame.height() > 0 ? s.frame.height() : 400;
     glViewport(0, 0, s.window_width, s.window_height);
     const bool bars = r.w != s.window_width || r.h != s.window_height;
-    if (bars || s.frame_height == 0) {
+    if (bars || s.frame.height() == 0) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    if (s.frame_height == 0)
+    if (s.frame.height() == 0)
         return;
     const int bottom = s.window_height - r.y - r.h; // GL counts rows from the bottom
     if (s.use_framebuffer) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, kPageWidth, fh, r.x, bottom, r.x + r.w, bottom + r.h, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
+        glBlitFramebuffer(0, 0, kPageWidth, fh, r.x, bottom, r.x + r.w, bottom + r.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         return;
     }
@@ -195,9 +162,9 @@ void present(WindowHost::State& s)
 bool present_part(WindowHost::State& s, const Rect& part)
 {
     if (!s.use_framebuffer || !s.copy_sub_buffer || s.full_present_due || s.window_width != kPageWidth
-        || s.window_height != s.frame_height)
+        || s.window_height != s.frame.height())
         return false;
-    const int gl_y = s.frame_height - part.y - part.h;
+    const int gl_y = s.frame.height() - part.y - part.h;
     glViewport(0, 0, s.window_width, s.window_height);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -335,7 +302,7 @@ void on_special(int key, int, int)
 void on_mouse(int button, int state, int x, int y)
 {
     WindowHost::State& s = *g_state;
-    if (button != GLUT_LEFT_BUTTON || state != GLUT_UP || s.frame_height == 0)
+    if (button != GLUT_LEFT_BUTTON || state != GLUT_UP || s.frame.height() == 0)
         return;
     Box box;
     {
@@ -346,8 +313,8 @@ void on_mouse(int button, int state, int x, int y)
     }
     const Rect r = letterbox(s);
     const int px = (x - r.x) * kPageWidth / r.w;
-    const int py = (y - r.y) * s.frame_height / r.h;
-    const BoxLayout l = layout_box(box, s.frame_height);
+    const int py = (y - r.y) * s.frame.height() / r.h;
+    const BoxLayout l = layout_box(box, s.frame.height());
     if (l.buttons[0].contains(px, py))
         s.answer_box(BoxAnswer::Yes);
     else if (l.button_count == 2 && l.buttons[1].contains(px, py))
@@ -374,8 +341,7 @@ bool has_geometry_option(int argc, char** argv)
 
 // --- WindowHost -------------------------------------------------------------------------
 
-WindowHost::WindowHost()
-    : state_(std::make_unique<State>())
+WindowHost::WindowHost() : state_(std::make_unique<State>())
 {
     state_->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }

@@ -5,6 +5,7 @@
 
 #include "screen/desktop/desktop.h"
 #include "screen/core/box.h"
+#include "screen/core/frame.h"
 
 #include <unistd.h>
 
@@ -46,17 +47,14 @@ struct WindowHost::State {
     bool keymap_changed = false;
     int window_width = kPageWidth;
     int window_height = 400;
-    int asked_width = kPageWidth;  // the size last asked for the window
+    int asked_width = kPageWidth; // the size last asked for the window
     int asked_height = 400;
     bool follow_frame_size = true;
     bool full_screen = false;
 
     // Frames.
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(kPageWidth) * kMaxPageHeight);
-    std::vector<uint8_t> page_copy = std::vector<uint8_t>(size_t(kPageWidth) * kMaxPageHeight);
-    std::vector<uint8_t> shown_indices = std::vector<uint8_t>(size_t(kPageWidth) * kMaxPageHeight); // of `pixels`
-    std::array<Rgb6, 16> shown_palette {};
-    int frame_height = 0; // 0 until the first frame
+    PageCopy page_copy;
+    Frame frame;
     bool frame_dirty = true;
     uint64_t posted_version = ~uint64_t(0);
     uint64_t posted_box_serial = ~uint64_t(0);
@@ -67,8 +65,7 @@ struct WindowHost::State {
     // next event round; set when a callback made one, so the loop runs that
     // round before it sleeps.
     bool glut_work_pending = false;
-    bool box_on_frame = false;     // the last frame showed a box
-    bool full_present_due = true;  // the window was exposed or resized
+    bool full_present_due = true; // the window was exposed or resized
     CopySubBuffer copy_sub_buffer = nullptr;
 
     void wake()
@@ -80,8 +77,7 @@ struct WindowHost::State {
     void drain_wake()
     {
         uint64_t count;
-        while (read(wake_fd, &count, sizeof count) > 0) {
-        }
+        while (read(wake_fd, &count, sizeof count) > 0) {}
     }
     bool box_shown()
     {

@@ -1,5 +1,6 @@
-// Reading text back from the page's pixels by matching each 8x16 cell
-// against the built-in font: tests see what a user would see.
+// Reading text back through the font: a glyph's byte, and the page's text
+// cell by cell (a cell is lit where its colour index is not 0).
+#include "screen/testing/font_read_back.h"
 #include "screen/testing/headless.h"
 
 #include <algorithm>
@@ -11,16 +12,13 @@ namespace screen {
 
 namespace {
 
-using Glyph = std::array<uint8_t, kCellHeight>;
-
 struct Entry {
-    Glyph rows;
+    GlyphRows rows;
     char byte;
 };
 
-// Every glyph once, sorted by its rows. Where glyphs look alike the first
-// byte in this order wins: ASCII (so a blank cell reads as a space), then
-// the upper half, then the symbols and byte 0.
+// Every glyph once, sorted by its rows; alike glyphs in the order of
+// byte_of_glyph's preference.
 std::vector<Entry> make_index()
 {
     std::vector<int> order;
@@ -55,7 +53,7 @@ char read_cell(const Page& page, int row, int column)
 {
     if (row < 1 || row > page.text_rows() || column < 1 || column > kTextColumns)
         return '?';
-    Glyph cell {};
+    GlyphRows cell {};
     const int x0 = (column - 1) * kCellWidth;
     for (int y = 0; y < kCellHeight; ++y) {
         const uint8_t* p = page.row((row - 1) * kCellHeight + y) + x0;
@@ -65,13 +63,18 @@ char read_cell(const Page& page, int row, int column)
                 bits |= uint8_t(0x80 >> x);
         cell[y] = bits;
     }
-    const auto& index = glyph_index();
-    auto it = std::lower_bound(index.begin(), index.end(), cell,
-        [](const Entry& e, const Glyph& g) { return e.rows < g; });
-    return it != index.end() && it->rows == cell ? it->byte : '?';
+    return byte_of_glyph(cell);
 }
 
 } // namespace
+
+char byte_of_glyph(const GlyphRows& rows)
+{
+    const auto& index = glyph_index();
+    auto it = std::lower_bound(index.begin(), index.end(), rows,
+        [](const Entry& e, const GlyphRows& g) { return e.rows < g; });
+    return it != index.end() && it->rows == rows ? it->byte : '?';
+}
 
 std::string read_page_text(const Page& page, int row, int column, int count)
 {

@@ -1,6 +1,7 @@
 // The beep as it leaves the program: OpenAL Soft's wave writer records the
 // device's output to a file, which the test reads back.
 #include "tests/e2e/harness.h"
+#include "tests/common/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +61,8 @@ Recording read_wave(const std::string& path)
 TEST(Beep, EndOfNameEntrySoundsA784HzToneOfAFifthOfASecond)
 {
     Xvfb x;
-    char pattern[] = "/tmp/chess-wave-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const test_folder::TempFolder temp("chess-wave-");
+    const std::string folder = temp.path().string();
     const std::string wave = folder + "/beep.wav";
     const std::string conf = folder + "/alsoft.conf";
     std::ofstream(conf) << "[wave]\nfile = " << wave << "\n";
@@ -101,8 +101,6 @@ TEST(Beep, EndOfNameEntrySoundsA784HzToneOfAFifthOfASecond)
     const double hz = crossings / 2.0 / seconds;
     EXPECT_NEAR(seconds, 0.2, 0.01);
     EXPECT_NEAR(hz, 783.99, 8.0);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 } // namespace

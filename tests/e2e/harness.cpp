@@ -2,7 +2,8 @@
 
 #include <X11/Xlib.h>
 
-#include "screen/core/runtime.h" // the built-in font, to read text back
+#include "screen/testing/font_read_back.h"
+#include "tests/common/temp_folder.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -118,27 +119,12 @@ std::string Screenshot::text(int row, int column, int count, Rgb background) con
             out += '?';
             continue;
         }
-        uint8_t lit[16];
-        bool any = false;
-        for (int y = 0; y < 16; ++y) {
-            lit[y] = 0;
+        screen::GlyphRows lit {};
+        for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 8; ++x)
                 if (!(at(x0 + x, y0 + y) == background))
-                    lit[y] |= uint8_t(0x80 >> x);
-            any = any || lit[y];
-        }
-        if (!any) {
-            out += ' ';
-            continue;
-        }
-        char found = '?';
-        for (int pass = 0; pass < 2 && found == '?'; ++pass)
-            for (int code = pass ? 0 : 32; code < (pass ? 256 : 127); ++code)
-                if (std::memcmp(screen::kFont8x16[code], lit, 16) == 0) {
-                    found = char(code);
-                    break;
-                }
-        out += found;
+                    lit[size_t(y)] |= uint8_t(0x80 >> x);
+        out += screen::byte_of_glyph(lit);
     }
     return out;
 }
@@ -194,10 +180,7 @@ std::string describe_rows(const Screenshot& shot, int first_row, int last_row, R
 Reader::Reader(Xvfb& x, const LaunchOptions& options)
     : x_(x)
 {
-    char pattern[] = "/tmp/chess-e2e-XXXXXX";
-    if (!mkdtemp(pattern))
-        throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
+    folder_ = test_folder::make_temp_folder("chess-e2e-", "/tmp").string(); // where the user nobody may enter
     const fs::path program = fs::path(folder_) / "chess-reader";
     fs::copy_file(READER_BINARY, program);
     for (const auto& file : options.files)

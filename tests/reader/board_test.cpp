@@ -102,22 +102,14 @@ TEST_F(BoardTest, HalfMovesCarryCastleAndPromote)
           "rnbqkbnr/pppppppp/......../......../......../......../PPPP.PPP/RNBQKBNR" },
         { "onto a piece of the same side", kStartPosition, "D1-D2", 1,
           "rnbqkbnr/pppppppp/......../......../......../......../PPPQPPPP/RNB.KBNR" },
-        { "White castles king-side", "r...k..r/8/8/8/8/8/8/R...K..R", "0-0", 1,
-          "r...k..r/8/8/8/8/8/8/R....RK." },
-        { "Black castles king-side", "r...k..r/8/8/8/8/8/8/R...K..R", "0-0", 2,
-          "r....rk./8/8/8/8/8/8/R...K..R" },
-        { "castling with no king on e1", "8/8/8/8/8/8/8/R......R", "O-O", 1,
-          "8/8/8/8/8/8/8/R....R.." },
-        { "White pawn reaches rank 8", "4k3/1P6/8/8/8/8/8/4K3", "B7-B8", 1,
-          "1Q2k3/8/8/8/8/8/8/4K3" },
-        { "Black pawn reaches rank 1", "4k3/8/8/8/8/8/6p1/4K3", "G2-H1", 2,
-          "4k3/8/8/8/8/8/8/4K2q" },
-        { "Black's text puts a White pawn on rank 8", "4k3/1P6/8/8/8/8/8/4K3", "B7-A8", 2,
-          "Q3k3/8/8/8/8/8/8/4K3" },
-        { "pawns on their own back rank stay pawns", "p3k3/8/8/8/8/8/8/P3K3", "E1-E2", 1,
-          "p3k3/8/8/8/8/8/4K3/P7" },
-        { "en passant written as a normal move", "4k3/8/8/3pP3/8/8/8/4K3", "E5-D6", 1,
-          "4k3/8/3P4/3p4/8/8/8/4K3" },
+        { "White castles king-side", "r...k..r/8/8/8/8/8/8/R...K..R", "0-0", 1, "r...k..r/8/8/8/8/8/8/R....RK." },
+        { "Black castles king-side", "r...k..r/8/8/8/8/8/8/R...K..R", "0-0", 2, "r....rk./8/8/8/8/8/8/R...K..R" },
+        { "castling with no king on e1", "8/8/8/8/8/8/8/R......R", "O-O", 1, "8/8/8/8/8/8/8/R....R.." },
+        { "White pawn reaches rank 8", "4k3/1P6/8/8/8/8/8/4K3", "B7-B8", 1, "1Q2k3/8/8/8/8/8/8/4K3" },
+        { "Black pawn reaches rank 1", "4k3/8/8/8/8/8/6p1/4K3", "G2-H1", 2, "4k3/8/8/8/8/8/8/4K2q" },
+        { "Black's text puts a White pawn on rank 8", "4k3/1P6/8/8/8/8/8/4K3", "B7-A8", 2, "Q3k3/8/8/8/8/8/8/4K3" },
+        { "pawns on their own back rank stay pawns", "p3k3/8/8/8/8/8/8/P3K3", "E1-E2", 1, "p3k3/8/8/8/8/8/4K3/P7" },
+        { "en passant written as a normal move", "4k3/8/8/3pP3/8/8/8/4K3", "E5-D6", 1, "4k3/8/3P4/3p4/8/8/8/4K3" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,7 +126,7 @@ TEST_F(BoardTest, RankNineHidesAPieceThatComesBackLater)
     play("E2-E9", 1);
     EXPECT_EQ(board(8, 4), kPawn);
     EXPECT_EQ(board(1, 4), 0);
-    play("A7-A9", 2);  // a Black pawn beside it; neither is promoted
+    play("A7-A9", 2); // a Black pawn beside it; neither is promoted
     EXPECT_EQ(board(8, 0), -kPawn);
     play("E9-E4", 1);
     EXPECT_EQ(board(8, 4), 0);
@@ -150,7 +142,7 @@ TEST_F(BoardTest, RankIndexMinusOneRaisesSubscriptOutOfRange)
         std::string_view after;
     };
     const Case cases[] = {
-        { "E0-E4", kStartPosition },  // from-square: nothing changes
+        { "E0-E4", kStartPosition }, // from-square: nothing changes
         { "E2-E0", "rnbqkbnr/pppppppp/......../......../......../......../PPPP.PPP/RNBQKBNR" },
     };
     for (const auto& c : cases) {

@@ -1,7 +1,7 @@
 // The board and its pieces on the page.
 #include "screen/testing/headless.h"
 #include "reader/reader.h"
-#include "tests/reader/pixel_region.h"
+#include "tests/common/pixel_region.h"
 #include "tests/reader/sheet_picture.h"
 #include "tests/reader/starting_position.h"
 
@@ -25,10 +25,7 @@ constexpr int kGrey = 7;
 
 int square_left(int file_index) { return 100 + 16 * file_index; }
 int square_top(int rank_index) { return 100 + 16 * (7 - rank_index); }
-int square_colour(int rank_index, int file_index)
-{
-    return (rank_index + file_index) % 2 == 1 ? kLight : kDark;
-}
+int square_colour(int rank_index, int file_index) { return (rank_index + file_index) % 2 == 1 ? kLight : kDark; }
 
 // Sheet column of a piece kind: rook, knight, bishop, queen, king, pawn.
 int sheet_cell(int piece_code)
@@ -103,9 +100,12 @@ TEST_F(DrawingTest, BoardOverGarbage)
     EXPECT_TRUE(region_matches(h, 100, 100, 228, 228, bare_board));
     EXPECT_TRUE(frame_matches(h, 100, 100, 228, 228, pixel_region::garbage))
         << "x = 99, y = 99, x = 229 and y = 229 are untouched";
-    struct Square { const char* name; int x, y, colour; };
+    struct Square {
+        const char* name;
+        int x, y, colour;
+    };
     const Square squares[] = {
-        { "a8", 100, 100, kLight }, { "b8", 116, 100, kDark },  { "a1", 100, 212, kDark },
+        { "a8", 100, 100, kLight }, { "b8", 116, 100, kDark }, { "a1", 100, 212, kDark },
         { "h1", 212, 212, kLight }, { "h8", 212, 100, kDark },
     };
     for (const auto& s : squares)
@@ -130,11 +130,12 @@ TEST_F(DrawingTest, EmptyBoardLeavesTheBareBoard)
 
 TEST_F(DrawingTest, SquareToScreen)
 {
-    struct Case { int16_t rank, file, code, y, x, offset; };
+    struct Case {
+        int16_t rank, file, code, y, x, offset;
+    };
     const Case cases[] = {
-        { 0, 0, 2, 212, 100, 0 },    { 7, 0, -2, 100, 100, 0 },  { 0, 7, 1, 212, 212, 335 },
-        { 7, 7, -1, 100, 212, 335 }, { 3, 4, 3, 164, 164, 67 },  { 4, 2, -4, 148, 132, 134 },
-        { 6, 5, 5, 116, 180, 201 },  { 1, 6, -6, 196, 196, 268 },
+        { 0, 0, 2, 212, 100, 0 },  { 7, 0, -2, 100, 100, 0 },   { 0, 7, 1, 212, 212, 335 }, { 7, 7, -1, 100, 212, 335 },
+        { 3, 4, 3, 164, 164, 67 }, { 4, 2, -4, 148, 132, 134 }, { 6, 5, 5, 116, 180, 201 }, { 1, 6, -6, 196, 196, 268 },
     };
     for (auto c : cases) {
         int16_t y = -1, x = -1, offset = -1;
@@ -156,8 +157,7 @@ TEST_F(DrawingTest, FittingPiecesOnLightAndDarkSquares)
             board(rank_index, file_index) = int16_t(code);
             redraw();
             ASSERT_TRUE(region_matches(h, 100, 100, 228, 228, position(fitted)))
-                << "piece " << code << " on rank index " << rank_index << ", file index "
-                << file_index;
+                << "piece " << code << " on rank index " << rank_index << ", file index " << file_index;
         }
     }
 }
@@ -165,7 +165,13 @@ TEST_F(DrawingTest, FittingPiecesOnLightAndDarkSquares)
 TEST_F(DrawingTest, WhiteBishopAndKingShowTheirStrayPixels)
 {
     using Pixels = std::vector<std::pair<int, int>>;
-    struct Case { int code; Pixels stray; Pixels uncovered; };
+    struct Case {
+        int code;
+        Pixels stray;
+        Pixels uncovered;
+    };
+    // Pixel lists laid out by hand.
+    // clang-format off
     const Case cases[] = {
         { kBishop,
           { { 4, 1 }, { 8, 1 }, { 4, 2 }, { 8, 2 }, { 3, 3 }, { 3, 4 }, { 2, 5 }, { 2, 6 },
@@ -175,10 +181,14 @@ TEST_F(DrawingTest, WhiteBishopAndKingShowTheirStrayPixels)
             { 14, 14 } } },
         { kKing, { { 5, 2 }, { 12, 2 } }, {} },
     };
+    // clang-format on
     // On a light square an outline pixel outside the mask shows 14 OR 13,
     // on a dark one 9 OR 13.
-    const struct { int rank_index, file_index, stray_colour; } squares[] = {
-        { 7, 0, 15 }, { 0, 0, 13 },
+    const struct {
+        int rank_index, file_index, stray_colour;
+    } squares[] = {
+        { 7, 0, 15 },
+        { 0, 0, 13 },
     };
     for (const auto& c : cases) {
         for (const auto& s : squares) {
@@ -192,14 +202,16 @@ TEST_F(DrawingTest, WhiteBishopAndKingShowTheirStrayPixels)
             const std::set<std::pair<int, int>> uncovered(c.uncovered.begin(), c.uncovered.end());
             for (auto [px, py] : c.stray)
                 EXPECT_EQ(picture(c.code, px, py), 13) << "outline at (" << px << ", " << py << ")";
-            EXPECT_TRUE(region_matches(h, left, top, left + 15, top + 15, [&](int x, int y) {
-                const std::pair<int, int> p { x - left, y - top };
-                if (stray.count(p))
-                    return s.stray_colour;
-                if (uncovered.count(p))
-                    return 0;
-                return fitted(c.code, square, p.first, p.second);
-            })) << "piece " << c.code << " on a square of colour " << square;
+            EXPECT_TRUE(region_matches(h, left, top, left + 15, top + 15,
+                                       [&](int x, int y) {
+                                           const std::pair<int, int> p { x - left, y - top };
+                                           if (stray.count(p))
+                                               return s.stray_colour;
+                                           if (uncovered.count(p))
+                                               return 0;
+                                           return fitted(c.code, square, p.first, p.second);
+                                       }))
+                << "piece " << c.code << " on a square of colour " << square;
             EXPECT_TRUE(frame_matches(h, left, top, left + 15, top + 15, bare_board_on_garbage));
         }
     }
@@ -211,9 +223,9 @@ TEST_F(DrawingTest, StartingPositionShowsEveryPiece)
     redraw();
     // Mask from the filled (top) row by AND, then the picture by OR.
     EXPECT_TRUE(region_matches(h, 100, 100, 228, 228, position([](int code, int square, int px, int py) {
-        const int mask = picture(-std::abs(code), px, py) == 0 ? 15 : 0;
-        return (square & mask) | picture(code, px, py);
-    })));
+                                   const int mask = picture(-std::abs(code), px, py) == 0 ? 15 : 0;
+                                   return (square & mask) | picture(code, px, py);
+                               })));
     EXPECT_TRUE(frame_matches(h, 100, 100, 228, 228, pixel_region::garbage));
 }
 
@@ -225,8 +237,8 @@ TEST_F(DrawingTest, MovedPieceLeavesNoTrace)
     board(3, 4) = kPawn;
     redraw();
     EXPECT_TRUE(region_matches(h, 100, 100, 228, 228, position(fitted)));
-    EXPECT_TRUE(region_is(h, square_left(4), square_top(1), square_left(4) + 15,
-                          square_top(1) + 15, square_colour(1, 4)))
+    EXPECT_TRUE(
+        region_is(h, square_left(4), square_top(1), square_left(4) + 15, square_top(1) + 15, square_colour(1, 4)))
         << "e2 is empty again";
 }
 
@@ -240,4 +252,4 @@ TEST_F(DrawingTest, PieceOnTheHiddenRankIsNotDrawn)
     EXPECT_FALSE(screen::error_pending());
 }
 
-}  // namespace
+} // namespace

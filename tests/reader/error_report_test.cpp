@@ -12,7 +12,7 @@ using reader_session::Session;
 TEST(ErrorReportTest, MissingFileReportsFiftyThreeAndEndsAfterTwoKeys)
 {
     Session s;
-    s.open("SCORE001\r");  // the entry ends at the eighth character; the Enter waits
+    s.open("SCORE001\r"); // the entry ends at the eighth character; the Enter waits
     EXPECT_EQ(score_file_name, "SCORE001.txt");
     EXPECT_EQ(s.h.text(24, 1, 26), "An Error has occured= 53  ");
     EXPECT_EQ(s.h.text(20, 1, 24), "File Name is ??_SCORE001") << "the prompt stays";

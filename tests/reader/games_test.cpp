@@ -12,7 +12,7 @@ using reader_session::Session;
 struct Game {
     const char* fixture;
     int half_moves;
-    const char* final_position;  // rank 8 first
+    const char* final_position; // rank 8 first
     // The last status line: White's text, the move number, Black's text.
     std::string white, number, black;
 };
@@ -30,13 +30,11 @@ TEST(GamesTest, ScoreFilesReplayToTheExpectedPosition)
 {
     const Game games[] = {
         // Giuoco Piano: both sides castle king-side on move 11.
-        { "giuoco_piano.txt", 24,
-          "r.bq.rk./pp..nppp/..p...../...n..../..BP..../.Q...N../PP.N.PPP/R...R.K.",
-          "F1-E1", " 13 ", "C7-C6" },
+        { "giuoco_piano.txt", 24, "r.bq.rk./pp..nppp/..p...../...n..../..BP..../.Q...N../PP.N.PPP/R...R.K.", "F1-E1",
+          " 13 ", "C7-C6" },
         // Both rook pawns run through and promote to queens on a8 and h1.
-        { "pawn_race.txt", 10,
-          "Qnbqkbnr/p.ppppp./......../......../......../......../.PPPPP.P/RNBQKBNq",
-          "B7xA8", " 6 ", "G2xH1" },
+        { "pawn_race.txt", 10, "Qnbqkbnr/p.ppppp./......../......../......../......../.PPPPP.P/RNBQKBNq", "B7xA8",
+          " 6 ", "G2xH1" },
     };
     for (const auto& game : games) {
         SCOPED_TRACE(game.fixture);

@@ -1,7 +1,7 @@
 // Palette, sprite sheet, piece images, masks and square tiles.
 #include "screen/testing/headless.h"
 #include "reader/reader.h"
-#include "tests/reader/pixel_region.h"
+#include "tests/common/pixel_region.h"
 #include "tests/reader/sheet_picture.h"
 
 #include <gtest/gtest.h>
@@ -56,9 +56,8 @@ TEST_F(ImagesTest, PaletteTakesThePackedColours)
     set_palette();
     // (red, green, blue) components 0..63 per index.
     const int expected[16][3] = {
-        { 15, 5, 5 },   { 0, 0, 42 },   { 0, 42, 0 },   { 63, 63, 63 },
-        { 42, 0, 0 },   { 30, 26, 33 }, { 42, 21, 10 }, { 42, 42, 42 },
-        { 21, 21, 21 }, { 0, 0, 63 },   { 36, 30, 36 }, { 36, 36, 42 },
+        { 15, 5, 5 },   { 0, 0, 42 },   { 0, 42, 0 },   { 63, 63, 63 }, { 42, 0, 0 },   { 30, 26, 33 },
+        { 42, 21, 10 }, { 42, 42, 42 }, { 21, 21, 21 }, { 0, 0, 63 },   { 36, 30, 36 }, { 36, 36, 42 },
         { 49, 49, 28 }, { 0, 0, 0 },    { 63, 63, 21 }, { 63, 20, 63 },
     };
     for (int i = 0; i < 16; ++i) {
@@ -88,13 +87,21 @@ TEST_F(ImagesTest, SheetIsDrawnOverWhateverWasThereAndNothingElse)
 TEST_F(ImagesTest, SheetPixelsFromThePicture)
 {
     draw_sprite_sheet();
-    struct Case { int x, y, colour; const char* where; };
+    struct Case {
+        int x, y, colour;
+        const char* where;
+    };
     const Case cases[] = {
-        { 2, 1, 13, "black rook, first battlement" },   { 5, 1, 0, "black rook, gap" },
-        { 5, 6, 7, "black rook, band" },                { 38, 2, 7, "black bishop, eye" },
-        { 88, 1, 13, "black pawn head" },               { 3, 18, 7, "white rook body" },
-        { 36, 17, 13, "white bishop, moved left" },     { 71, 18, 7, "white king" },
-        { 95, 31, 0, "corner" },                        { 16, 5, 0, "first column of a cell" },
+        { 2, 1, 13, "black rook, first battlement" },
+        { 5, 1, 0, "black rook, gap" },
+        { 5, 6, 7, "black rook, band" },
+        { 38, 2, 7, "black bishop, eye" },
+        { 88, 1, 13, "black pawn head" },
+        { 3, 18, 7, "white rook body" },
+        { 36, 17, 13, "white bishop, moved left" },
+        { 71, 18, 7, "white king" },
+        { 95, 31, 0, "corner" },
+        { 16, 5, 0, "first column of a cell" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(h.pixel(c.x, c.y), c.colour) << c.where << " at (" << c.x << ", " << c.y << ")";
@@ -122,9 +129,7 @@ TEST_F(ImagesTest, MaskSheetIsFifteenOnBackgroundAndZeroOnPieces)
 {
     draw_sprite_sheet();
     make_mask_sheet();
-    EXPECT_TRUE(region_matches(h, 0, 0, 95, 31, [](int x, int y) {
-        return sheet_picture::at(x, y) == 0 ? 15 : 0;
-    }));
+    EXPECT_TRUE(region_matches(h, 0, 0, 95, 31, [](int x, int y) { return sheet_picture::at(x, y) == 0 ? 15 : 0; }));
 }
 
 TEST_F(ImagesTest, PreparationLeavesAClearedPageWithTheReaderPalette)
@@ -156,8 +161,7 @@ TEST_F(ImagesTest, ImagesAndMasksAreTheSheetCells)
                     << "black image, cell " << k << " at (" << x << ", " << y << ")";
                 ASSERT_EQ(sheet_picture::image_pixel(white_piece_images.span(), first, x, y), bottom)
                     << "white image, cell " << k << " at (" << x << ", " << y << ")";
-                ASSERT_EQ(sheet_picture::image_pixel(piece_masks.span(), first, x, y),
-                          top == 0 ? 15 : 0)
+                ASSERT_EQ(sheet_picture::image_pixel(piece_masks.span(), first, x, y), top == 0 ? 15 : 0)
                     << "mask, cell " << k << " at (" << x << ", " << y << ")";
             }
         }
@@ -241,4 +245,4 @@ TEST_F(ImagesTest, DoNothingWhileAnErrorIsPending)
     EXPECT_EQ(square_tiles(0), 0);
 }
 
-}  // namespace
+} // namespace

@@ -27,12 +27,12 @@ TEST(LongLinesTest, LinesBeyond16BitLengthsSplitWhole)
         std::string_view after_white, after_black;
     };
     const Case cases[] = {
-        { "32,767 characters, no space", std::string(32767, 'A'), std::string(32767, 'A'),
-          std::string(32767, 'A'), kStartPosition, kStartPosition },
-        { "32,768 characters, no space", std::string(32768, 'A'), std::string(32768, 'A'),
-          std::string(32768, 'A'), kStartPosition, kStartPosition },
-        { "100,000 characters, no space", std::string(100000, 'A'), std::string(100000, 'A'),
-          std::string(100000, 'A'), kStartPosition, kStartPosition },
+        { "32,767 characters, no space", std::string(32767, 'A'), std::string(32767, 'A'), std::string(32767, 'A'),
+          kStartPosition, kStartPosition },
+        { "32,768 characters, no space", std::string(32768, 'A'), std::string(32768, 'A'), std::string(32768, 'A'),
+          kStartPosition, kStartPosition },
+        { "100,000 characters, no space", std::string(100000, 'A'), std::string(100000, 'A'), std::string(100000, 'A'),
+          kStartPosition, kStartPosition },
         { "a long White text", a40k + " E2-E4", a40k, "E2-E4", kStartPosition, kAfterE4 },
         { "a long Black text", "E2-E4 " + b40k, "E2-E4", b40k, kAfterE4, kAfterE4 },
         { "a space beyond 32,767", a40k + "  " + b40k, a40k, b40k, kStartPosition, kStartPosition },

@@ -48,8 +48,8 @@ TEST(StatusLineTest, ItemsArePlacedByPrintZones)
         { 52, 5, 1, marks(80), w(52) + spaces(4) + " 1 " + spaces(20) + "#", b(5) + marks(75) },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("white " + std::to_string(c.white) + ", black " + std::to_string(c.black)
-                     + ", move " + std::to_string(c.number));
+        SCOPED_TRACE("white " + std::to_string(c.white) + ", black " + std::to_string(c.black) + ", move "
+                     + std::to_string(c.number));
         screen::Headless h;
         h.use_here();
         create_reader_variables();
@@ -100,7 +100,7 @@ TEST(ReplayTest, FirstHalfMoveIsAppliedBeforeTheFirstKey)
 TEST(ReplayTest, EveryKeyButQAppliesTheNextHalfMove)
 {
     Session s;
-    s.open("\x1b");  // no name: the replay runs over empty lines
+    s.open("\x1b"); // no name: the replay runs over empty lines
     EXPECT_EQ(side_to_move(1), 2);
     const std::string keys = std::string("\r \x1b") + std::string(1, '\0') + "ax";
     int16_t expected_number = 1;
@@ -149,7 +149,7 @@ TEST(ReplayTest, KeysTypedAheadApplyOneHalfMoveEach)
     Session s;
     s.folder.write("AHEAD.txt", "E2-E4 E7-E5\r\nG1-F3 B8-C6\r\nF1-C4 F8-C5\r\n");
     s.open("AHEAD\r");
-    s.press("abcQ");  // four keys at once: three half-moves, then the end
+    s.press("abcQ"); // four keys at once: three half-moves, then the end
     EXPECT_EQ(quit_requested, 1);
     EXPECT_EQ(board_picture(), "r.bqkbnr/pppp.ppp/..n...../....p.../....P.../.....N../PPPP.PPP/RNBQKB.R");
 }
@@ -200,7 +200,7 @@ TEST(EndTest, QThenTwoKeysEndWithExitCodeZeroInTheDefaultPalette)
     ASSERT_TRUE(s.press("Q"));
     EXPECT_NE(s.row(30).substr(0, 25), "Press any key to continue");
     EXPECT_EQ(s.h.runtime().palette[0].r, 15) << "the palette changes only after the next key";
-    s.h.press_modifier();  // Shift alone counts as the key press
+    s.h.press_modifier(); // Shift alone counts as the key press
     ASSERT_TRUE(s.h.wait_for_key_wait());
     EXPECT_EQ(s.row(30).substr(0, 25), "Press any key to continue");
     for (int i = 0; i < 16; ++i) {
@@ -219,8 +219,7 @@ void replay_to_move_3073(Session& s)
 {
     while (move_number(1) < 3073) {
         const int left = 2 * (3073 - move_number(1)) - (side_to_move(1) == 2 ? 1 : 0);
-        ASSERT_TRUE(s.press(std::string(size_t(std::min(left, 15)), ' ')))
-            << "stopped at move " << move_number(1);
+        ASSERT_TRUE(s.press(std::string(size_t(std::min(left, 15)), ' '))) << "stopped at move " << move_number(1);
     }
     ASSERT_EQ(side_to_move(1), 1);
 }
@@ -243,13 +242,13 @@ TEST(EndTest, MoveNumber3073WithoutANameShowsTheErrorBoxAtEveryHalfMove)
     s.open("\x1b");
     replay_to_move_3073(s);
     s.h.box_answers = { screen::BoxAnswer::Yes, screen::BoxAnswer::Yes };
-    ASSERT_TRUE(s.press(" "));  // White's half-move of 3073
+    ASSERT_TRUE(s.press(" ")); // White's half-move of 3073
     ASSERT_EQ(s.h.boxes.size(), 1u);
     EXPECT_EQ(s.h.boxes[0].code, 9);
     EXPECT_EQ(s.h.boxes[0].text, "Subscript out of range");
     EXPECT_EQ(white_move, "");
     EXPECT_EQ(s.h.text(1, 43, 6), " 3073 ");
-    ASSERT_TRUE(s.press(" "));  // Black's: the box again, then the number rises
+    ASSERT_TRUE(s.press(" ")); // Black's: the box again, then the number rises
     ASSERT_EQ(s.h.boxes.size(), 2u);
     EXPECT_EQ(s.h.text(1, 43, 6), " 3074 ");
     EXPECT_EQ(s.h.text(24, 1, 21), spaces(21)) << "no report without a name";

@@ -28,7 +28,7 @@ TEST_F(MoveTextTest, SplitsAtFirstAndLastSpace)
         { "0-0-0  E7-E6", "0-0-0  E7-E6", "0-0-0", "E7-E6" },
         { "  E2-E4   E7-E5  ", "E2-E4   E7-E5", "E2-E4", "E7-E5" },
         { "E2-E4 X E7-E5", "E2-E4 X E7-E5", "E2-E4", "E7-E5" },
-        { "E2-E4", "E2-E4", "E2-E4", "E2-E4" },  // one text goes to both sides
+        { "E2-E4", "E2-E4", "E2-E4", "E2-E4" }, // one text goes to both sides
         { "", "", "", "" },
         { "     ", "", "", "" },
         { "E2-E4\tE7-E5", "E2-E4\tE7-E5", "E2-E4\tE7-E5", "E2-E4\tE7-E5" },
@@ -63,7 +63,10 @@ TEST_F(MoveTextTest, SplitBeyondTheLastLineRaisesSubscriptOutOfRange)
 TEST_F(MoveTextTest, TrimRemovesSpacesOnly)
 {
     const std::pair<std::string, std::string> cases[] = {
-        { "  a b  ", "a b" }, { "    ", "" }, { "\ta\t", "\ta\t" }, { "", "" },
+        { "  a b  ", "a b" },
+        { "    ", "" },
+        { "\ta\t", "\ta\t" },
+        { "", "" },
     };
     for (auto [text, trimmed] : cases) {
         trim_both(text);
@@ -74,12 +77,10 @@ TEST_F(MoveTextTest, TrimRemovesSpacesOnly)
 TEST_F(MoveTextTest, ClassifiesByLengthAndContent)
 {
     const std::pair<std::string, int16_t> cases[] = {
-        { "0-0", move_castle_short }, { "abc", move_castle_short },
-        { "E2-E4", move_normal },     { "e2-e4", move_normal },
-        { "0-0-0", move_castle_long }, { "O-O-O", move_normal },
-        { "E7-E8QP", move_seven_p },  { "E7-E8Qp", move_seven_other },
-        { "", move_none },            { "E2E4", move_none },
-        { "E2-E4+", move_none },      { "E2-E4-QP", move_none },
+        { "0-0", move_castle_short }, { "abc", move_castle_short },    { "E2-E4", move_normal },
+        { "e2-e4", move_normal },     { "0-0-0", move_castle_long },   { "O-O-O", move_normal },
+        { "E7-E8QP", move_seven_p },  { "E7-E8Qp", move_seven_other }, { "", move_none },
+        { "E2E4", move_none },        { "E2-E4+", move_none },         { "E2-E4-QP", move_none },
     };
     for (auto [text, code] : cases) {
         move_type(1) = 0;
@@ -99,19 +100,15 @@ struct ParseCase {
 TEST_F(MoveTextTest, ParsesNormalMovesIntoSquares)
 {
     const ParseCase cases[] = {
-        { "E2-E4", 1, 1, 4, 3, 4 },
-        { "e7xe5", 2, 6, 4, 4, 4 },
-        { "Z2-E4", 1, 1, 0, 3, 4 },  // unknown file letter: file A
-        { "E2-Z4", 1, 1, 4, 3, 4 },  // ... in the to-square: the from-square's file
-        { "Z2-Z4", 1, 1, 0, 3, 0 },
-        { "11-11", 1, 0, 0, 0, 0 },
-        { "E10-2", 1, 0, 4, 1, 4 },  // the hyphen is the to-square's file
-        { "E9-E4", 1, 8, 4, 3, 4 },  // rank 9: the hidden row
-        { "E0-E4", 1, -1, 4, 3, 4 },
-        { "E+-E4", 1, -1, 4, 3, 4 },
-        { "EE-E4", 1, -1, 4, 3, 4 },
-        { "O-O-O", 1, -1, 0, -1, 0 },
-        { "E\t-\tE", 1, -1, 4, -1, 4 },  // a tab: no file, no rank
+        { "E2-E4", 1, 1, 4, 3, 4 },     { "e7xe5", 2, 6, 4, 4, 4 },
+        { "Z2-E4", 1, 1, 0, 3, 4 }, // unknown file letter: file A
+        { "E2-Z4", 1, 1, 4, 3, 4 }, // ... in the to-square: the from-square's file
+        { "Z2-Z4", 1, 1, 0, 3, 0 },     { "11-11", 1, 0, 0, 0, 0 },
+        { "E10-2", 1, 0, 4, 1, 4 }, // the hyphen is the to-square's file
+        { "E9-E4", 1, 8, 4, 3, 4 }, // rank 9: the hidden row
+        { "E0-E4", 1, -1, 4, 3, 4 },    { "E+-E4", 1, -1, 4, 3, 4 },
+        { "EE-E4", 1, -1, 4, 3, 4 },    { "O-O-O", 1, -1, 0, -1, 0 },
+        { "E\t-\tE", 1, -1, 4, -1, 4 }, // a tab: no file, no rank
     };
     for (auto c : cases) {
         side_to_move(1) = c.side;
@@ -177,7 +174,7 @@ TEST_F(MoveTextTest, SquareNameTrimsAndUpperCasesItsTexts)
     EXPECT_EQ(file_index, 4);
     EXPECT_EQ(rank_index, 4);
 
-    file_text = "AB";  // not one of the eight letters: the file index stays
+    file_text = "AB"; // not one of the eight letters: the file index stays
     rank_text = "";
     square_name_to_index(file_text, rank_text, file_index, rank_index);
     EXPECT_EQ(file_index, 4);

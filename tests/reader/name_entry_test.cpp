@@ -21,9 +21,9 @@ protected:
 
 struct EntryCase {
     const char* name;
-    std::string keys;      // typed ahead; the entry takes them oldest first
-    std::string typed;     // the name on return
-    size_t keys_left;      // keys still waiting behind the one that ended it
+    std::string keys;  // typed ahead; the entry takes them oldest first
+    std::string typed; // the name on return
+    size_t keys_left;  // keys still waiting behind the one that ended it
 };
 
 TEST_F(NameEntryTest, KeysBuildTheName)
@@ -37,7 +37,10 @@ TEST_F(NameEntryTest, KeysBuildTheName)
         { "q and Q both append Q", "qQ\r", "QQ", 0 },
         { "characters outside the set are ignored", "A. \t\x01\0B.TXT\r"s, "ABTXT", 0 },
         { "the three signs and the digits", "~-_09\r", "~-_09", 0 },
-        { "Esc empties the name", "ABC\x1b" "D", "", 1 },
+        { "Esc empties the name",
+          "ABC\x1b"
+          "D",
+          "", 1 },
         { "Esc at once", "\x1b", "", 0 },
     };
     for (const auto& c : cases) {

@@ -4,10 +4,10 @@
 
 #include "reader/reader.h"
 #include "screen/testing/headless.h"
+#include "tests/common/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,31 +20,12 @@ namespace reader_session {
 // opens its score file there.
 class ScoreFolder {
 public:
-    ScoreFolder()
-        : previous_(std::filesystem::current_path())
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "reader_test_XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-        std::filesystem::current_path(path_);
-    }
-    ~ScoreFolder()
-    {
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScoreFolder(const ScoreFolder&) = delete;
-    ScoreFolder& operator=(const ScoreFolder&) = delete;
-
     void write(const std::string& name, std::string_view bytes) const
     {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
+        std::ofstream(path() / name, std::ios::binary) << bytes;
     }
     // Copies tests/fixtures/<fixture> into the folder under `name`.
-    void copy_fixture(const std::string& fixture, const std::string& name) const
-    {
-        write(name, fixture_text(fixture));
-    }
+    void copy_fixture(const std::string& fixture, const std::string& name) const { write(name, fixture_text(fixture)); }
     static std::string fixture_text(const std::string& fixture)
     {
         std::ifstream in(std::filesystem::path(FIXTURES_DIR) / fixture, std::ios::binary);
@@ -53,9 +34,10 @@ public:
         return text.str();
     }
 
+    const std::filesystem::path& path() const { return folder_.path(); }
+
 private:
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
+    test_folder::WorkingFolder folder_ { "reader_test_" };
 };
 
 // The reader running on a headless runtime.
@@ -67,7 +49,7 @@ public:
     // Starts the reader and passes the welcome page: the name prompt waits.
     void start()
     {
-        h.use_here();  // lets the test read the reader's arrays
+        h.use_here(); // lets the test read the reader's arrays
         h.start();
         ASSERT_TRUE(h.wait_for_key_wait()) << "no welcome page";
         press(" ");
@@ -112,7 +94,7 @@ inline std::string board_picture()
     return out;
 }
 
-inline constexpr std::string_view kStartPosition =
-    "rnbqkbnr/pppppppp/......../......../......../......../PPPPPPPP/RNBQKBNR";
+inline constexpr std::string_view kStartPosition
+    = "rnbqkbnr/pppppppp/......../......../......../......../PPPPPPPP/RNBQKBNR";
 
 } // namespace reader_session

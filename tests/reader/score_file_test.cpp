@@ -64,12 +64,13 @@ TEST(ScoreFileTest, QuotedItemsKeepCommasAndBlanks)
     ASSERT_EQ(line_count, 3);
     EXPECT_EQ(score_lines(1), "E2-E4, E7-E5");
     EXPECT_EQ(score_lines(2), "   ");
-    EXPECT_EQ(score_lines(3), "A\"B");  // a quote after the first byte is ordinary
+    EXPECT_EQ(score_lines(3), "A\"B"); // a quote after the first byte is ordinary
 }
 
 TEST(ScoreFileTest, FileWithoutDataStoresNothingAndReplaysEmptyLines)
 {
-    for (std::string bytes : { ""s, "\x1a" "E2-E4 E7-E5\r\n"s }) {
+    for (std::string bytes : { ""s, "\x1a"
+                                    "E2-E4 E7-E5\r\n"s }) {
         Session s;
         s.folder.write("EMPTY.txt", bytes);
         s.open("EMPTY\r");

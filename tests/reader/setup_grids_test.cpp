@@ -26,17 +26,19 @@ TEST_F(SetupGridsTest, ParityIsZeroAtTheCornerAndAlternates)
     init_square_parity();
     for (int i = 0; i <= 8; ++i)
         for (int j = 0; j <= 8; ++j)
-            EXPECT_EQ(square_parity(i, j), (i < 8 && j < 8) ? (i + j) % 2 : 0)
-                << "element (" << i << ", " << j << ")";
+            EXPECT_EQ(square_parity(i, j), (i < 8 && j < 8) ? (i + j) % 2 : 0) << "element (" << i << ", " << j << ")";
 }
 
 TEST_F(SetupGridsTest, ParityGridInTheTextColourInForce)
 {
     init_square_parity();
     show_parity_grid();
-    struct Row { int row; const char* digits; };
+    struct Row {
+        int row;
+        const char* digits;
+    };
     const Row rows[] = {
-        { 5, "10101010" }, { 6, "01010101" }, { 7, "10101010" }, { 8, "01010101" },
+        { 5, "10101010" }, { 6, "01010101" },  { 7, "10101010" },  { 8, "01010101" },
         { 9, "10101010" }, { 10, "01010101" }, { 11, "10101010" }, { 12, "01010101" },
     };
     for (const auto& r : rows) {
@@ -55,9 +57,13 @@ TEST_F(SetupGridsTest, BoardGridShowsBlackWithoutMinusInColourOne)
 {
     place_starting_position();
     show_board_grid();
-    struct Row { int row; const char* digits; int colour; };
+    struct Row {
+        int row;
+        const char* digits;
+        int colour;
+    };
     const Row rows[] = {
-        { 5, "23456432", 1 }, { 6, "11111111", 1 }, { 7, "00000000", 7 }, { 8, "00000000", 7 },
+        { 5, "23456432", 1 }, { 6, "11111111", 1 },  { 7, "00000000", 7 },  { 8, "00000000", 7 },
         { 9, "00000000", 7 }, { 10, "00000000", 7 }, { 11, "11111111", 7 }, { 12, "23456432", 7 },
     };
     for (const auto& r : rows) {
@@ -84,4 +90,4 @@ TEST_F(SetupGridsTest, BothGridsSideBySideThenLaterTextInGrey)
     EXPECT_EQ(h.text_colour_at(20, 1), 7);
 }
 
-}  // namespace
+} // namespace

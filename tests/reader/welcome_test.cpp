@@ -2,7 +2,7 @@
 #include "screen/testing/headless.h"
 #include "reader/reader.h"
 #include "tests/common/welcome_lines.h"
-#include "tests/reader/pixel_region.h"
+#include "tests/common/pixel_region.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ void welcome_entry()
     screen::select_mode_640x480();
     create_reader_variables();
     show_welcome();
-    screen::read_key();  // a second wait, so the test sees the page after the key
+    screen::read_key(); // a second wait, so the test sees the page after the key
 }
 
 TEST(WelcomeTest, PageShowsTheTenLinesInWhiteUntilAKey)
@@ -38,7 +38,7 @@ TEST(WelcomeTest, PageShowsTheTenLinesInWhiteUntilAKey)
     EXPECT_EQ(h.runtime().cursor_row, 11);
     EXPECT_EQ(h.runtime().cursor_col, 1);
 
-    h.press("q");  // Q does not quit here: the page just goes
+    h.press("q"); // Q does not quit here: the page just goes
     ASSERT_TRUE(h.wait_for_key_wait());
     EXPECT_TRUE(pixel_region::region_is(h, 0, 0, 639, 479, 0));
     EXPECT_EQ(h.runtime().cursor_row, 1);
@@ -51,7 +51,10 @@ TEST(WelcomeTest, PageShowsTheTenLinesInWhiteUntilAKey)
 // up and a second one stays for the name entry.
 TEST(WelcomeTest, TakesExactlyOneKey)
 {
-    struct Case { const char* name; void (*press)(screen::Headless&); };
+    struct Case {
+        const char* name;
+        void (*press)(screen::Headless&);
+    };
     const Case cases[] = {
         { "letter", [](screen::Headless& h) { h.press("a"); } },
         { "Enter", [](screen::Headless& h) { h.press_code(13); } },
@@ -75,4 +78,4 @@ TEST(WelcomeTest, TakesExactlyOneKey)
     }
 }
 
-}  // namespace
+} // namespace

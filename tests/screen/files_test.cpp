@@ -1,6 +1,7 @@
 // Numbered files: opening and its failures, the end-of-file test and the
 // reading of text items, each case a file written into a fresh folder.
 #include "screen/testing/headless.h"
+#include "tests/common/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,18 +29,11 @@ class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        old_dir_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "files_test_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
         h.use_here();
     }
     void TearDown() override
     {
         close_all_files();
-        fs::current_path(old_dir_);
-        fs::remove_all(dir_);
     }
 
     static void write(const std::string& name, const std::string& bytes, bool append = false)
@@ -73,8 +67,8 @@ protected:
         return r;
     }
 
+    test_folder::WorkingFolder folder_ { "files_test_" }; // outlives the runtime
     Headless h;
-    fs::path old_dir_, dir_;
 };
 
 using Items = std::vector<std::string>;

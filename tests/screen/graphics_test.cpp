@@ -1,6 +1,7 @@
 // Pixels, filled rectangles, and image capture and drawing in the
 // image-buffer format, checked inside and around each target rectangle.
 #include "screen/testing/headless.h"
+#include "tests/common/pixel_region.h"
 
 #include <gtest/gtest.h>
 
@@ -14,69 +15,21 @@ using namespace screen;
 
 namespace {
 
-using ColourAt = std::function<int(int x, int y)>;
+using ColourAt = pixel_region::Expected;
+using pixel_region::paint;
 
 // A background where every pixel differs from its neighbours, so a shifted,
 // spilled or missing pixel shows.
-int background(int x, int y) { return (x * 5 + y * 3 + 1) % 16; }
+constexpr auto background = pixel_region::garbage;
 int picture(int x, int y) { return (x * 7 + y * 11 + x * y + 4) % 16; }
 
-void paint(Headless& h, int x1, int y1, int x2, int y2, const ColourAt& colour)
-{
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x)
-            h.runtime().page.set(x, y, uint8_t(colour(x, y)));
-}
-
-bool on_page(Headless& h, int x, int y)
-{
-    return x >= 0 && y >= 0 && x < h.runtime().page.width() && y < h.runtime().page.height();
-}
-
-// The page from (x1, y1) to (x2, y2), one hex digit per pixel, a line per
-// pixel row; off-page pixels as '-'.
-std::string page_hex(Headless& h, int x1, int y1, int x2, int y2)
-{
-    std::string out;
-    for (int y = y1; y <= y2; ++y) {
-        for (int x = x1; x <= x2; ++x) {
-            const int c = h.pixel(x, y);
-            out += c < 0 ? '-' : "0123456789ABCDEF"[c];
-        }
-        out += '\n';
-    }
-    return out;
-}
-
-std::string expected_hex(Headless& h, int x1, int y1, int x2, int y2, const ColourAt& colour)
-{
-    std::string out;
-    for (int y = y1; y <= y2; ++y) {
-        for (int x = x1; x <= x2; ++x)
-            out += on_page(h, x, y) ? "0123456789ABCDEF"[colour(x, y) & 15] : '-';
-        out += '\n';
-    }
-    return out;
-}
-
-// Checks the rectangle and a border of two pixels around it; on failure
-// prints the page and the expectation around the first wrong pixel.
+// Checks the rectangle and a border of two pixels around it (the low four
+// bits of `colour`).
 void expect_region(Headless& h, int x1, int y1, int x2, int y2, const ColourAt& colour)
 {
-    for (int y = y1 - 2; y <= y2 + 2; ++y) {
-        for (int x = x1 - 2; x <= x2 + 2; ++x) {
-            const int want = on_page(h, x, y) ? colour(x, y) & 15 : -1;
-            if (h.pixel(x, y) == want)
-                continue;
-            const int left = std::max(x1 - 2, x - 8), right = std::min(x2 + 2, x + 8);
-            const int top = std::max(y1 - 2, y - 4), bottom = std::min(y2 + 2, y + 4);
-            ADD_FAILURE() << "region (" << x1 << "," << y1 << ")-(" << x2 << "," << y2
-                          << "): pixel (" << x << "," << y << ") is " << h.pixel(x, y) << ", expected " << want
-                          << "\npage from (" << left << "," << top << "):\n" << page_hex(h, left, top, right, bottom)
-                          << "expected:\n" << expected_hex(h, left, top, right, bottom, colour);
-            return;
-        }
-    }
+    EXPECT_TRUE(pixel_region::region_matches(h, x1 - 2, y1 - 2, x2 + 2, y2 + 2,
+                                             [&](int x, int y) { return colour(x, y) & 15; }))
+        << "region (" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ") and two pixels around it";
 }
 
 class GraphicsTest : public ::testing::Test {
@@ -228,10 +181,10 @@ void expect_error_5(Headless& home, const char* what, Call call)
     fresh->use_here();
     select_mode_640x480();
     paint(*fresh, 0, 0, 639, 479, background);
-    const std::string before = page_hex(*fresh, 0, 0, 639, 479);
+    const std::string before = pixel_region::hex_dump(*fresh, 0, 0, 639, 479);
     call();
     EXPECT_EQ(fresh->runtime().pending_error, 5) << what;
-    EXPECT_TRUE(page_hex(*fresh, 0, 0, 639, 479) == before) << what << ": the page changed";
+    EXPECT_TRUE(pixel_region::hex_dump(*fresh, 0, 0, 639, 479) == before) << what << ": the page changed";
     fresh.reset();
     home.use_here();
 }

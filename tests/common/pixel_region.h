@@ -1,6 +1,7 @@
-// Pixel checks for the reader's pictures: a rectangle of the page against an
-// expected colour per pixel, with the page around it printed as hex digits
-// (one digit per colour index) when a pixel is wrong.
+// Pixel checks for the runtime's drawing and the reader's pictures: a
+// rectangle of the page against an expected colour per pixel, with the page
+// around it printed as hex digits (one digit per colour index) when a pixel
+// is wrong; and fixtures in which every pixel differs from its neighbours.
 #pragma once
 
 #include "screen/testing/headless.h"
@@ -34,45 +35,58 @@ inline std::string hex_dump(screen::Headless& h, int x1, int y1, int x2, int y2,
 
 using Expected = std::function<int(int x, int y)>;
 
-// Every pixel of the rectangle has the colour `expected(x, y)`.
-inline ::testing::AssertionResult region_matches(screen::Headless& h, int x1, int y1, int x2,
-                                                 int y2, const Expected& expected)
+inline bool on_page(screen::Headless& h, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < h.runtime().page.width() && y < h.runtime().page.height();
+}
+
+// Every pixel of the rectangle has the colour `expected(x, y)` (pixels off
+// the page are skipped).
+inline ::testing::AssertionResult region_matches(screen::Headless& h, int x1, int y1, int x2, int y2,
+                                                 const Expected& expected)
 {
     std::ostringstream wrong;
-    int count = 0;
+    int count = 0, first_x = 0, first_y = 0;
     for (int y = y1; y <= y2; ++y) {
         for (int x = x1; x <= x2; ++x) {
+            if (!on_page(h, x, y))
+                continue;
             const int want = expected(x, y);
             const int got = h.pixel(x, y);
-            if (got != want && ++count <= 8)
+            if (got == want)
+                continue;
+            if (count == 0)
+                first_x = x, first_y = y;
+            if (++count <= 8)
                 wrong << "  (" << x << ", " << y << ") is " << got << ", expected " << want << "\n";
         }
     }
     if (count == 0)
         return ::testing::AssertionSuccess();
+    // A large region is shown only around its first wrong pixel.
+    const bool large = x2 - x1 > 160 || y2 - y1 > 64;
     return ::testing::AssertionFailure() << count << " wrong pixels, first ones:\n"
-                                         << wrong.str() << hex_dump(h, x1, y1, x2, y2);
+                                         << wrong.str()
+                                         << (large ? hex_dump(h, first_x - 8, first_y - 4, first_x + 8, first_y + 4, 0)
+                                                   : hex_dump(h, x1, y1, x2, y2));
 }
 
-inline ::testing::AssertionResult region_is(screen::Headless& h, int x1, int y1, int x2, int y2,
-                                            int colour)
+inline ::testing::AssertionResult region_is(screen::Headless& h, int x1, int y1, int x2, int y2, int colour)
 {
     return region_matches(h, x1, y1, x2, y2, [colour](int, int) { return colour; });
 }
 
 // The one-pixel frame just outside the rectangle has `expected(x, y)`
 // (pixels off the page are skipped).
-inline ::testing::AssertionResult frame_matches(screen::Headless& h, int x1, int y1, int x2,
-                                                int y2, const Expected& expected)
+inline ::testing::AssertionResult frame_matches(screen::Headless& h, int x1, int y1, int x2, int y2,
+                                                const Expected& expected)
 {
-    const int width = h.runtime().page.width();
-    const int height = h.runtime().page.height();
     std::ostringstream wrong;
     int count = 0;
     for (int y = y1 - 1; y <= y2 + 1; ++y) {
         for (int x = x1 - 1; x <= x2 + 1; ++x) {
             const bool inside = x >= x1 && x <= x2 && y >= y1 && y <= y2;
-            if (inside || x < 0 || y < 0 || x >= width || y >= height)
+            if (inside || !on_page(h, x, y))
                 continue;
             const int want = expected(x, y);
             const int got = h.pixel(x, y);
@@ -89,11 +103,14 @@ inline ::testing::AssertionResult frame_matches(screen::Headless& h, int x1, int
 // A fixture colour where every neighbour differs, so spills and gaps show.
 inline int garbage(int x, int y) { return (x * 5 + y * 3 + 1) % 16; }
 
-inline void fill_garbage(screen::Headless& h, int x1, int y1, int x2, int y2)
+// Sets every pixel of the rectangle to `colour(x, y)`.
+inline void paint(screen::Headless& h, int x1, int y1, int x2, int y2, const Expected& colour)
 {
     for (int y = y1; y <= y2; ++y)
         for (int x = x1; x <= x2; ++x)
-            h.runtime().page.set(x, y, uint8_t(garbage(x, y)));
+            h.runtime().page.set(x, y, uint8_t(colour(x, y)));
 }
+
+inline void fill_garbage(screen::Headless& h, int x1, int y1, int x2, int y2) { paint(h, x1, y1, x2, y2, garbage); }
 
 } // namespace pixel_region
