@@ -110,6 +110,14 @@ void Xvfb::kill_server()
     pid_ = -1;
 }
 
+bool Xvfb::repeat_keys()
+{
+    XAutoRepeatOn(display_);
+    XKeyboardState state;
+    XGetKeyboardControl(display_, &state);
+    return state.global_auto_repeat == AutoRepeatModeOn;
+}
+
 Xvfb::~Xvfb()
 {
     if (display_)

@@ -35,6 +35,8 @@ public:
     // Ends the server, as a lost display: the test's own connection is
     // closed first, so that only the program loses its display.
     void kill_server();
+    // Turns the server's key auto-repeat on; true when it is on.
+    bool repeat_keys();
 
 private:
     pid_t pid_ = -1;
