@@ -197,12 +197,17 @@ TEST(Window, AltEnterShowsThePageFullScreenWithBarsAndBack)
     EXPECT_EQ(reader.wait_exit(), 0) << reader.log();
 }
 
-// The 100 ms goal is measured by scripts/bench-close; here only the ending.
+// The display lost once the window runs (the welcome page is shown). The
+// 100 ms goal is measured by scripts/bench-close; here only the ending.
 TEST(Window, ALostDisplayEndsTheProgramWithCode1)
 {
     Xvfb x;
     Reader reader(x);
     ASSERT_TRUE(reader.wait_for_window()) << reader.log();
+    bool ok;
+    Screenshot shot = reader.wait_for(
+        [](const Screenshot& s) { return s.text(10, 20, 19, kDefaultBackground) == "Any key to continue"; }, ok);
+    ASSERT_TRUE(ok) << describe_rows(shot, 10, 10, kDefaultBackground) << reader.log();
     x.kill_server();
     EXPECT_EQ(reader.wait_exit(), 1) << reader.log();
 }
