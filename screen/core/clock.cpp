@@ -11,8 +11,8 @@ class SystemClock final : public Clock {
 public:
     int64_t wall_nanoseconds() override
     {
-        using namespace std::chrono;
-        return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+        const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
     }
     void pause(double seconds, std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                const std::function<bool()>& stop) override
