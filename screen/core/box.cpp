@@ -20,13 +20,6 @@ constexpr int kButtonWidth = 72;
 constexpr int kButtonHeight = 24;
 constexpr int kLineGap = 4;
 
-constexpr uint32_t kBoxFace = bgra(212, 208, 200);
-constexpr uint32_t kBoxText = bgra(0, 0, 0);
-constexpr uint32_t kBoxEdge = bgra(64, 64, 64);
-constexpr uint32_t kTitleFace = bgra(0, 0, 128);
-constexpr uint32_t kTitleText = bgra(255, 255, 255);
-constexpr uint32_t kFocusEdge = bgra(0, 0, 160);
-
 // Splits `text` into lines of at most `columns` characters, at spaces where
 // it can.
 std::vector<std::string> wrap_text(const std::string& text, size_t columns)
@@ -52,34 +45,47 @@ BoxLayout layout_box(const Box& box, int frame_height)
 {
     BoxLayout l;
     const int max_columns = (kPageWidth - 4 * kBoxPadding) / kCellWidth;
-    std::string title;
+    std::vector<std::string> lines;
     if (box.kind == BoxKind::Error) {
-        title = "Unhandled Error #" + std::to_string(box.code);
-        l.lines.push_back("Line: " + std::to_string(box.line));
+        l.title_label.text = "Unhandled Error #" + std::to_string(box.code);
+        lines.push_back("Line: " + std::to_string(box.line));
         for (auto& line : wrap_text(box.text, size_t(max_columns)))
-            l.lines.push_back(line);
-        l.lines.push_back("Continue?");
+            lines.push_back(line);
+        lines.push_back("Continue?");
         l.button_count = 2;
+        l.button_labels[0].text = "Yes";
+        l.button_labels[1].text = "No";
     } else {
-        title = "Critical Error";
-        l.lines = wrap_text(box.text, size_t(max_columns));
+        l.title_label.text = "Critical Error";
+        lines = wrap_text(box.text, size_t(max_columns));
         l.button_count = 1;
+        l.button_labels[0].text = "OK";
     }
-    size_t widest = title.size();
-    for (auto& line : l.lines)
+    size_t widest = l.title_label.text.size();
+    for (auto& line : lines)
         widest = std::max(widest, line.size());
     const int text_width = int(widest) * kCellWidth;
     const int buttons_width = l.button_count * kButtonWidth + (l.button_count - 1) * kBoxPadding;
     const int width = std::max({ 280, text_width, buttons_width }) + 2 * kBoxPadding;
     const int title_height = kCellHeight + 8;
-    const int height = title_height + kBoxPadding + int(l.lines.size()) * (kCellHeight + kLineGap)
+    const int height = title_height + kBoxPadding + int(lines.size()) * (kCellHeight + kLineGap)
         + kBoxPadding + kButtonHeight + kBoxPadding;
     l.frame = { (kPageWidth - width) / 2, (frame_height - height) / 2, width, height };
     l.title = { l.frame.x, l.frame.y, width, title_height };
+    l.title_label.x = l.title.x + kBoxPadding;
+    l.title_label.y = l.title.y + 4;
+    int y = l.title.y + l.title.h + kBoxPadding;
+    for (auto& line : lines) {
+        l.lines.push_back({ l.frame.x + kBoxPadding, y, line });
+        y += kCellHeight + kLineGap;
+    }
     const int buttons_y = l.frame.y + height - kBoxPadding - kButtonHeight;
     int bx = l.frame.x + (width - buttons_width) / 2;
     for (int i = 0; i < l.button_count; ++i) {
         l.buttons[i] = { bx, buttons_y, kButtonWidth, kButtonHeight };
+        Label& label = l.button_labels[i];
+        label.x = bx + (kButtonWidth - int(label.text.size()) * kCellWidth) / 2;
+        label.y = buttons_y + (kButtonHeight - kCellHeight) / 2;
         bx += kButtonWidth + kBoxPadding;
     }
     return l;
@@ -123,23 +129,15 @@ void draw_box(Image& image, const Box& box)
     image.fill(l.frame, kBoxFace);
     image.outline(l.frame, 1, kBoxEdge);
     image.fill(l.title, kTitleFace);
-    const std::string title = box.kind == BoxKind::Error ? "Unhandled Error #" + std::to_string(box.code)
-                                                         : "Critical Error";
-    image.text(l.title.x + kBoxPadding, l.title.y + 4, title, kTitleText);
-    int y = l.title.y + l.title.h + kBoxPadding;
-    for (auto& line : l.lines) {
-        image.text(l.frame.x + kBoxPadding, y, line, kBoxText);
-        y += kCellHeight + kLineGap;
-    }
-    static const char* const kLabels[2][2] = { { "OK", "" }, { "Yes", "No" } };
+    image.text(l.title_label.x, l.title_label.y, l.title_label.text, kTitleText);
+    for (auto& line : l.lines)
+        image.text(line.x, line.y, line.text, kBoxText);
     for (int i = 0; i < l.button_count; ++i) {
         const Rect& b = l.buttons[i];
         image.outline(b, 1, kBoxEdge);
         if (i == box.focus)
             image.outline({ b.x + 1, b.y + 1, b.w - 2, b.h - 2 }, 2, kFocusEdge);
-        const std::string label = kLabels[l.button_count - 1][i];
-        image.text(b.x + (b.w - int(label.size()) * kCellWidth) / 2, b.y + (b.h - kCellHeight) / 2, label,
-                   kBoxText);
+        image.text(l.button_labels[i].x, l.button_labels[i].y, l.button_labels[i].text, kBoxText);
     }
 }
 

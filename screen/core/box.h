@@ -29,11 +29,19 @@ struct Rect {
     bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
 };
 
+// A text of the box and the top-left pixel of its first cell.
+struct Label {
+    int x = 0, y = 0;
+    std::string text;
+};
+
 struct BoxLayout {
     Rect frame;
     Rect title;
-    std::vector<std::string> lines; // the text lines under the title
-    Rect buttons[2];                // Yes and No, or OK alone
+    Label title_label;
+    std::vector<Label> lines; // the text lines under the title
+    Rect buttons[2];          // Yes and No, or OK alone
+    Label button_labels[2];
     int button_count = 0;
 };
 
@@ -60,6 +68,15 @@ struct Image {
     // Glyph pixels only; the background stays.
     void text(int x, int y, const std::string& s, uint32_t c);
 };
+
+// The box's colours: the face with black text and a dark edge, the title
+// bar in white on navy, the focused button outlined in blue.
+constexpr uint32_t kBoxFace = bgra(212, 208, 200);
+constexpr uint32_t kBoxText = bgra(0, 0, 0);
+constexpr uint32_t kBoxEdge = bgra(64, 64, 64);
+constexpr uint32_t kTitleFace = bgra(0, 0, 128);
+constexpr uint32_t kTitleText = bgra(255, 255, 255);
+constexpr uint32_t kFocusEdge = bgra(0, 0, 160);
 
 void draw_box(Image& image, const Box& box);
 

@@ -2,7 +2,6 @@
 // and the program's end.
 #include "screen/core/runtime.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -111,16 +110,18 @@ void Runtime::key_pressed(const uint8_t* c)
 {
     {
         std::lock_guard lock(state_mutex);
-        ++press_count;
         // Under the same lock as the reader's own set_waiting(true): a host
         // never sees "waiting" for a wait that this key is about to end.
         set_waiting(false);
         if (paused) {
-            // The key that ends a pause is not delivered.
+            // The key that ends a pause is seen by no wait and no key read:
+            // it is neither buffered nor counted as a press.
             paused = false;
             update_attention(*this);
-        } else if (c && keys.size() < kKeyBufferSize) {
-            keys.push_back(*c);
+        } else {
+            ++press_count;
+            if (c && keys.size() < kKeyBufferSize)
+                keys.push_back(*c);
         }
     }
     state_cv.notify_all();
@@ -162,10 +163,8 @@ void Runtime::wait_until(std::unique_lock<std::mutex>& lock, const std::function
 void Runtime::sleep_for(double seconds)
 {
     std::unique_lock lock(state_mutex);
-    if (seconds * pause_scale > 0) {
-        auto duration = std::chrono::duration<double>(seconds * pause_scale);
-        state_cv.wait_for(lock, duration, [&] { return closing; });
-    }
+    if (seconds * pause_scale > 0)
+        host_.clock().pause(seconds * pause_scale, lock, state_cv, [&] { return closing; });
     if (closing)
         throw ProgramEnd { 0 };
 }

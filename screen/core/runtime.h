@@ -8,6 +8,7 @@
 // `state_mutex` guards the key buffer and the event flags.
 #pragma once
 
+#include "screen/core/clock.h"
 #include "screen/screen.h"
 
 #include <array>
@@ -92,6 +93,8 @@ struct Host {
     virtual void critical_box(std::string_view message) = 0;
     // The reader now waits for a key (true) or has stopped waiting (false).
     virtual void key_wait_changed(bool waiting) { (void)waiting; }
+    // The clock of the timed pauses (the beep's, control byte 7's).
+    virtual Clock& clock() { return system_clock(); }
 };
 
 // Thrown on the reader's thread to end the program; caught only by
@@ -126,7 +129,8 @@ public:
     // Called by the host before it reads a frame; re-arms page_changed().
     void take_change() { change_signalled_.store(false); }
 
-    // Scales every timed pause (beep, control byte 7); tests may set 0.
+    // Scales every timed pause (beep, control byte 7); 0 leaves them out.
+    // Tests that want to see the pauses give the host a recorded clock instead.
     double pause_scale = 1.0;
 
     // --- Reader side (used by the operations in screen.h). -------------------
@@ -163,7 +167,8 @@ public:
     // Waits (under state_mutex) until `ready` holds or the program closes;
     // closing ends the program by throwing ProgramEnd.
     void wait_until(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
-    // Sleeps for `seconds` (times pause_scale); ends early when closing.
+    // Pauses for `seconds` (times pause_scale) on the host's clock; ends
+    // early when closing.
     void sleep_for(double seconds);
     void set_waiting(bool waiting);
     [[noreturn]] void end_now(int exit_code);

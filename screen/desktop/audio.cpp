@@ -24,7 +24,7 @@
 namespace screen {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kSampleRate = 44100;
 constexpr double kAmplitude = 0.4;   // of full scale: loud enough, never clipping
@@ -47,7 +47,7 @@ struct Audio {
     std::thread pauser;
     bool paused = false;
     bool tone_due_to_end = false;
-    Clock::time_point pause_at;
+    SteadyClock::time_point pause_at;
     bool quitting = false;
 };
 
@@ -92,7 +92,7 @@ void run_pauser()
         if (audio.cv.wait_until(lock, audio.pause_at) == std::cv_status::no_timeout)
             continue; // a new tone or the end: look again
         if (source_playing()) {
-            audio.pause_at = Clock::now() + kDrainTime;
+            audio.pause_at = SteadyClock::now() + kDrainTime;
             continue;
         }
         audio.pause_device(audio.device);
@@ -155,7 +155,7 @@ void play_tone(double hz, double seconds)
     alSourcePlay(audio.source);
     if (audio.pause_device) {
         audio.tone_due_to_end = true;
-        audio.pause_at = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+        audio.pause_at = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                              std::chrono::duration<double>(seconds)) + kDrainTime;
         audio.cv.notify_all();
     }

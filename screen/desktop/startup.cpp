@@ -11,9 +11,7 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -32,14 +30,6 @@ void enter_executable_folder()
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error || !exe.has_parent_path() || chdir(exe.parent_path().c_str()) != 0)
         std::fputs("chess-reader: cannot enter the executable's folder\n", stderr);
-}
-
-// Sleeps until the wall clock's second changes (one second at most).
-void wait_for_next_second()
-{
-    timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000L - now.tv_nsec));
 }
 
 void end_reader()
@@ -67,7 +57,7 @@ int run_program(int argc, char** argv, const Program& program)
         return code;
     }
     enter_executable_folder();
-    wait_for_next_second();
+    wait_for_next_second(system_clock());
 
     WindowHost host;
     Runtime runtime(program, host); // its page starts as the 80x25 text page

@@ -411,6 +411,7 @@ int WindowHost::run_window(int& argc, char** argv)
     // (key-to-screen median 10 ms with them, under 4 ms without). The
     // user's own setting wins.
     setenv("LP_NUM_THREADS", "0", 0);
+    catch_lost_display(); // also while the window is being made
     glutInitErrorFunc(on_glut_error);
     glutInitWindowPosition(0, 0); // where nothing else places it; -geometry overrides
     glutInitWindowSize(kPageWidth, 400);

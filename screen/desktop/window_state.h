@@ -125,6 +125,9 @@ extern WindowHost::State* g_state;
 
 // --- Xlib hooks (x_hooks.cpp) --------------------------------------------------------
 
+// Makes a lost display connection end the process with exit code 1 (Xlib's
+// own handler would exit while the reader's thread still runs).
+void catch_lost_display();
 // Reads the Pause and Break key codes again (at start and after a keyboard
 // mapping change).
 void read_keycodes(WindowHost::State& s);

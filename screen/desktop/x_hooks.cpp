@@ -7,7 +7,8 @@
 //    sees it, so it never destroys the window.
 //  - A keyboard mapping change has the Pause and Break key codes read again;
 //    an exposure has the whole frame presented again.
-//  - A lost display connection ends the process with exit code 1.
+//  - A lost display connection ends the process with exit code 1, from
+//    before the window library opens the display on.
 #include "screen/desktop/window_state.h"
 
 #include <cstdio>
@@ -82,6 +83,8 @@ int on_x_io_error(Display*)
 }
 
 } // namespace
+
+void catch_lost_display() { XSetIOErrorHandler(on_x_io_error); }
 
 void read_keycodes(WindowHost::State& s)
 {

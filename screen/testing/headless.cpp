@@ -4,10 +4,43 @@
 
 namespace screen {
 
+std::vector<double> RecordedClock::pauses() const
+{
+    std::lock_guard lock(mutex_);
+    return pauses_;
+}
+
+int64_t RecordedClock::wall_nanoseconds()
+{
+    std::lock_guard lock(mutex_);
+    return now_;
+}
+
+void RecordedClock::pause(double seconds, std::unique_lock<std::mutex>&, std::condition_variable&,
+                          const std::function<bool()>&)
+{
+    {
+        std::lock_guard lock(mutex_);
+        pauses_.push_back(seconds);
+        now_ += int64_t(seconds * 1e9 + 0.5);
+    }
+    if (on_pause)
+        on_pause(seconds);
+}
+
 Headless::Headless(Program program)
     : runtime_(std::make_unique<Runtime>(program, *this))
 {
-    runtime_->pause_scale = 0;
+    clock_.on_pause = [this](double seconds) {
+        std::lock_guard lock(mutex_);
+        timeline_.push_back(pause_of(seconds));
+    };
+}
+
+std::vector<Headless::Timed> Headless::timeline() const
+{
+    std::lock_guard lock(mutex_);
+    return timeline_;
 }
 
 Headless::~Headless()
@@ -143,6 +176,7 @@ void Headless::tone(double hz, double seconds)
 {
     std::lock_guard lock(mutex_);
     tones.push_back({ hz, seconds });
+    timeline_.push_back(tone_of(hz, seconds));
 }
 
 void Headless::key_wait_changed(bool waiting)

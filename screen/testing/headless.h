@@ -15,6 +15,25 @@
 
 namespace screen {
 
+// A clock that notes every pause asked of it, in order, with its length, and
+// returns at once; its wall time moves on by each pause.
+class RecordedClock final : public Clock {
+public:
+    explicit RecordedClock(int64_t wall_nanoseconds = 0) : now_(wall_nanoseconds) {}
+    // Called with each pause's length as it is asked for.
+    std::function<void(double seconds)> on_pause;
+    std::vector<double> pauses() const;
+
+    int64_t wall_nanoseconds() override;
+    void pause(double seconds, std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+               const std::function<bool()>& stop) override;
+
+private:
+    mutable std::mutex mutex_;
+    int64_t now_;
+    std::vector<double> pauses_;
+};
+
 class Headless : public Host {
 public:
     explicit Headless(Program program = {});
@@ -58,6 +77,17 @@ public:
     };
     std::vector<Tone> tones;
 
+    // Tones and timed pauses in the order they were asked for.
+    struct Timed {
+        enum class Kind { Tone, Pause } kind;
+        double hz;  // 0 for a pause
+        double seconds;
+        bool operator==(const Timed&) const = default;
+    };
+    std::vector<Timed> timeline() const;
+    static Timed tone_of(double hz, double seconds) { return { Timed::Kind::Tone, hz, seconds }; }
+    static Timed pause_of(double seconds) { return { Timed::Kind::Pause, 0, seconds }; }
+
     // The page as the reader left it.
     int pixel(int x, int y);
     // Text read back from the pixels by matching each cell against the font
@@ -72,11 +102,14 @@ public:
     void critical_box(std::string_view message) override;
     void tone(double hz, double seconds) override;
     void key_wait_changed(bool waiting) override;
+    Clock& clock() override { return clock_; }
 
 private:
+    RecordedClock clock_;
+    std::vector<Timed> timeline_;
     std::unique_ptr<Runtime> runtime_;
     std::thread reader_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable cv_;
     bool waiting_ = false;
     bool ended_ = false;

@@ -1,8 +1,8 @@
 // Close to exit in the real window: the time from the close request (the
-// window's close button, or Ctrl+Break) to the end of the process, at the
-// name prompt, while 3,072 lines are listed, during the replay and in the
-// error report; several runs each. Exits are seen by polling every
-// millisecond.
+// window's close button, or Ctrl+Break) or from the loss of the display (the
+// X server killed) to the end of the process, at the name prompt, while
+// 3,072 lines are listed, during the replay and in the error report; several
+// runs each. Exits are seen by polling every millisecond.
 #include "tests/e2e/harness.h"
 
 #include <X11/keysym.h>
@@ -38,8 +38,14 @@ const Moment kMoments[] = {
     { "error report", "none\r", in_report },
 };
 
+enum class Way { CloseButton, CtrlBreak, LostDisplay };
+const char* way_name(Way way)
+{
+    return way == Way::CloseButton ? "close button" : way == Way::CtrlBreak ? "Ctrl+Break" : "display lost";
+}
+
 // Milliseconds from the close to the exit; -1 when it did not end in 3 s.
-double one_run(const Moment& m, bool ctrl_break)
+double one_run(const Moment& m, Way way)
 {
     Xvfb x;
     Reader reader(x);
@@ -62,10 +68,12 @@ double one_run(const Moment& m, bool ctrl_break)
             return -1;
     }
     const auto start = Clock::now();
-    if (ctrl_break)
+    if (way == Way::CtrlBreak)
         reader.press(XK_Pause, true);
-    else
+    else if (way == Way::CloseButton)
         reader.send_close_request();
+    else
+        x.kill_server();
     while (reader.wait_exit(std::chrono::milliseconds(0)) == -1) {
         if (Clock::now() - start > std::chrono::seconds(3))
             return -1;
@@ -81,11 +89,11 @@ int main()
     std::printf("%-20s %-12s %8s %8s %8s  (ms, %d runs, goal under 100)\n", "moment", "close by", "median", "max",
                 "min", kRuns);
     for (const Moment& m : kMoments)
-        for (bool ctrl_break : { false, true }) {
+        for (Way way : { Way::CloseButton, Way::CtrlBreak, Way::LostDisplay }) {
             std::vector<double> ms;
             int failed = 0;
             for (int i = 0; i < kRuns; ++i) {
-                const double t = one_run(m, ctrl_break);
+                const double t = one_run(m, way);
                 if (t < 0)
                     ++failed;
                 else
@@ -93,10 +101,10 @@ int main()
             }
             std::sort(ms.begin(), ms.end());
             if (ms.empty()) {
-                std::printf("%-20s %-12s   no run ended\n", m.name, ctrl_break ? "Ctrl+Break" : "close button");
+                std::printf("%-20s %-12s   no run ended\n", m.name, way_name(way));
                 continue;
             }
-            std::printf("%-20s %-12s %8.1f %8.1f %8.1f%s\n", m.name, ctrl_break ? "Ctrl+Break" : "close button",
+            std::printf("%-20s %-12s %8.1f %8.1f %8.1f%s\n", m.name, way_name(way),
                         ms[ms.size() / 2], ms.back(), ms.front(),
                         failed ? ("  (" + std::to_string(failed) + " runs did not end)").c_str() : "");
         }

@@ -14,6 +14,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -69,8 +70,9 @@ std::string read_line_from(int fd, std::chrono::milliseconds patience)
 
 // --- Xvfb ---------------------------------------------------------------------------
 
-Xvfb::Xvfb()
+Xvfb::Xvfb(const std::string& size)
 {
+    const std::string screen = size + "x24";
     int fds[2];
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
@@ -81,7 +83,7 @@ Xvfb::Xvfb()
         dup2(null, 1);
         dup2(null, 2);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -95,6 +97,26 @@ Xvfb::Xvfb()
     if (!display_)
         throw std::runtime_error("cannot connect to Xvfb " + name_);
     XSetErrorHandler(ignore_x_errors);
+}
+
+void Xvfb::kill_server()
+{
+    if (display_)
+        XCloseDisplay(display_);
+    display_ = nullptr;
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+}
+
+bool Xvfb::repeat_keys()
+{
+    XAutoRepeatOn(display_);
+    XKeyboardState state;
+    XGetKeyboardControl(display_, &state);
+    return state.global_auto_repeat == AutoRepeatModeOn;
 }
 
 Xvfb::~Xvfb()
@@ -182,7 +204,7 @@ Reader::Reader(Xvfb& x, const LaunchOptions& options)
 {
     folder_ = test_folder::make_temp_folder("chess-e2e-", "/tmp").string(); // where the user nobody may enter
     const fs::path program = fs::path(folder_) / "chess-reader";
-    fs::copy_file(READER_BINARY, program);
+    fs::copy_file(options.program.empty() ? std::string(READER_BINARY) : options.program, program);
     for (const auto& file : options.files)
         fs::copy_file(file, fs::path(folder_) / fs::path(file).filename());
     const std::string log_path = folder_ + "/log.txt";
@@ -207,6 +229,11 @@ Reader::Reader(Xvfb& x, const LaunchOptions& options)
         if (options.unprivileged && geteuid() == 0
             && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
             _exit(125);
+        if (options.address_space_limit) {
+            const rlimit limit { options.address_space_limit, options.address_space_limit };
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(124);
+        }
         execl(program.c_str(), "chess-reader", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -332,6 +359,56 @@ void Reader::send_close_request()
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, window_, False, NoEventMask, &event);
     XFlush(d);
+}
+
+void Reader::press_with(XKeySym modifier, XKeySym key)
+{
+    Display* d = x_.display();
+    fake_key(d, XKeysymToKeycode(d, key), XKeysymToKeycode(d, modifier));
+}
+
+void Reader::hold(XKeySym key, std::chrono::milliseconds duration)
+{
+    Display* d = x_.display();
+    const KeyCode code = XKeysymToKeycode(d, key);
+    XTestFakeKeyEvent(d, code, True, 0);
+    XFlush(d);
+    std::this_thread::sleep_for(duration);
+    XTestFakeKeyEvent(d, code, False, 0);
+    XFlush(d);
+    pause_briefly();
+}
+
+void Reader::type_burst(const std::string& text)
+{
+    Display* d = x_.display();
+    for (unsigned char c : text) {
+        const KeyCode code = XKeysymToKeycode(d, KeySym(c));
+        XTestFakeKeyEvent(d, code, True, 0);
+        XTestFakeKeyEvent(d, code, False, 0);
+    }
+    XFlush(d);
+}
+
+void Reader::click(int x, int y)
+{
+    Display* d = x_.display();
+    int root_x = 0, root_y = 0;
+    Window child;
+    XTranslateCoordinates(d, window_, DefaultRootWindow(d), x, y, &root_x, &root_y, &child);
+    XTestFakeMotionEvent(d, -1, root_x, root_y, 0);
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    XFlush(d);
+    pause_briefly();
+}
+
+std::pair<int, int> Reader::window_size()
+{
+    XWindowAttributes attributes;
+    if (!window_ || !XGetWindowAttributes(x_.display(), window_, &attributes))
+        return { 0, 0 };
+    return { attributes.width, attributes.height };
 }
 
 Screenshot Reader::screenshot()

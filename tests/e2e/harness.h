@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,18 @@ using XKeySym = unsigned long;
 // Generous waits: a loaded machine runs several servers at once.
 constexpr auto kPatience = 20s;
 
-// An Xvfb server on a free display number (1024x768, depth 24).
+// An Xvfb server on a free display number (1024x768 unless asked, depth 24).
 class Xvfb {
 public:
-    Xvfb();
+    explicit Xvfb(const std::string& size = "1024x768");
     ~Xvfb();
     const std::string& name() const { return name_; }
     _XDisplay* display() const { return display_; }
+    // Ends the server, as a lost display: the test's own connection is
+    // closed first, so that only the program loses its display.
+    void kill_server();
+    // Turns the server's key auto-repeat on; true when it is on.
+    bool repeat_keys();
 
 private:
     pid_t pid_ = -1;
@@ -63,6 +69,8 @@ struct LaunchOptions {
     std::map<std::string, std::string> environment; // added to the usual ALSOFT_DRIVERS=null
     std::vector<std::string> files;                 // copied beside the executable
     bool unprivileged = false;                      // run as the user nobody (when root)
+    std::string program {};                         // another executable than chess-reader
+    unsigned long long address_space_limit = 0;     // bytes, as prlimit --as sets it; 0: none
 };
 
 // The real program, started in a fresh folder of its own.
@@ -83,6 +91,17 @@ public:
     void type(const std::string& text);
     void press(XKeySym key, bool control = false);
     void send_close_request(); // WM_DELETE_WINDOW, as a window manager sends it
+    // One press of `key` with `modifier` held around it.
+    void press_with(XKeySym modifier, XKeySym key);
+    // Holds `key` down for `duration`, so that the X server repeats it.
+    void hold(XKeySym key, std::chrono::milliseconds duration);
+    // Presses and releases the keys of `text` at once, without the short
+    // pause between presses; for keys that differ from their neighbours.
+    void type_burst(const std::string& text);
+    // A click of the left mouse button at (x, y) of the window.
+    void click(int x, int y);
+    // The window's size as the X server has it.
+    std::pair<int, int> window_size();
 
     Screenshot screenshot();
     // Takes screenshots until `ready` holds (the last one is returned either
