@@ -364,13 +364,13 @@ void WindowHost::page_changed() { state_->wake(); }
 
 void WindowHost::tone(double hz, double seconds) { play_tone(hz, seconds); }
 
-BoxAnswer WindowHost::error_box(int code, int line, std::string_view text)
+// Shows `box` over the frame until it is answered or the program closes.
+static BoxAnswer show_box(WindowHost::State& s, Box box)
 {
-    State& s = *state_;
     std::unique_lock lock(s.box_mutex);
     if (s.closing)
         return BoxAnswer::Closed;
-    s.box = { BoxKind::Error, code, line, std::string(text), 0 };
+    s.box = std::move(box);
     s.box_answered = false;
     ++s.box_serial;
     s.wake();
@@ -383,21 +383,14 @@ BoxAnswer WindowHost::error_box(int code, int line, std::string_view text)
     return answer;
 }
 
+BoxAnswer WindowHost::error_box(int code, int line, std::string_view text)
+{
+    return show_box(*state_, { BoxKind::Error, code, line, std::string(text), 0 });
+}
+
 void WindowHost::critical_box(std::string_view message)
 {
-    State& s = *state_;
-    std::unique_lock lock(s.box_mutex);
-    if (s.closing)
-        return;
-    s.box = { BoxKind::Critical, 0, 0, std::string(message), 0 };
-    s.box_answered = false;
-    ++s.box_serial;
-    s.wake();
-    s.box_cv.wait(lock, [&] { return s.box_answered || s.closing; });
-    s.box = {};
-    s.box_answered = false;
-    ++s.box_serial;
-    s.wake();
+    show_box(*state_, { BoxKind::Critical, 0, 0, std::string(message), 0 });
 }
 
 int WindowHost::run_window(int& argc, char** argv)
