@@ -241,6 +241,15 @@ void Runtime::handle_attention(int line)
     }
 }
 
+void Runtime::hold_or_end()
+{
+    std::unique_lock lock(state_mutex);
+    if (paused)
+        wait_until(lock, [&] { return !paused; });
+    if (closing)
+        throw ProgramEnd { 0 };
+}
+
 void arm_error_report()
 {
     Runtime& rt = Runtime::current();

@@ -58,6 +58,8 @@ public:
     // Moves text rows 2..(rows-1) up by one text row and clears the last of
     // them; the bottom text row stays.
     void scroll_up();
+    // The same as `count` scrolls one after the other.
+    void scroll_up(int64_t count);
     // Copies the visible page (height() rows) into `out`, row by row.
     void copy_to(std::vector<uint8_t>& out) const;
 
@@ -152,6 +154,9 @@ public:
     int reported_error = 0;
     std::atomic<bool> attention { false };
     void handle_attention(int line);
+    // For work that runs long inside one operation (a long text written or
+    // read): holds while paused, ends the program when closing.
+    void hold_or_end();
 
     // Keyboard (under state_mutex).
     std::mutex state_mutex;

@@ -4,9 +4,12 @@
 // Rows 1 to text_rows()-1 scroll; the bottom text row never moves. A line
 // end on the bottom row (reached only by locate) scrolls too and leaves the
 // cursor on the last scrolling row, column 1.
+#include "screen/core/text_output.h"
+
 #include "screen/core/runtime.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace screen {
@@ -23,17 +26,184 @@ constexpr bool is_zone_start(int column)
     return false;
 }
 
-// One piece of output: holds page_mutex from start to end (released only
-// for the bell's pause) and reports the change once.
-class Output {
+// The glyph-by-glyph way: each cell is painted into the page at once, with
+// page_mutex held from start to end (released only for the bell's pause).
+class PageCells {
 public:
-    explicit Output(Runtime& rt) : rt_(rt), lock_(rt.page_mutex) {}
-    ~Output()
+    explicit PageCells(Runtime& rt) : rt_(rt), lock_(rt.page_mutex) {}
+    ~PageCells()
     {
         lock_.unlock();
         if (changed_)
             rt_.touched();
     }
+    PageCells(const PageCells&) = delete;
+    PageCells& operator=(const PageCells&) = delete;
+
+    void paint(int row, int column, uint8_t c)
+    {
+        paint_cell(rt_.page, row, column, c, uint8_t(rt_.text_colour));
+        changed_ = true;
+    }
+    void scroll()
+    {
+        rt_.page.scroll_up();
+        changed_ = true;
+    }
+    void clear()
+    {
+        rt_.page.fill(0);
+        changed_ = true;
+    }
+
+    // A 250 ms pause, with the page free for the window meanwhile.
+    void bell()
+    {
+        lock_.unlock();
+        if (changed_) {
+            rt_.touched();
+            changed_ = false;
+        }
+        struct Relock {
+            std::unique_lock<std::mutex>& lock;
+            ~Relock() { lock.lock(); }
+        } relock { lock_ };
+        rt_.sleep_for(0.25);
+    }
+
+    // The whole cell: glyph pixels in the ink colour, the rest colour 0.
+    static void paint_cell(Page& page, int row, int column, uint8_t c, uint8_t ink)
+    {
+        const uint8_t* glyph = kFont8x16[c];
+        const int x0 = (column - 1) * kCellWidth;
+        const int y0 = (row - 1) * kCellHeight;
+        for (int y = 0; y < kCellHeight; ++y) {
+            uint8_t* p = page.row(y0 + y) + x0;
+            const uint8_t bits = glyph[y];
+            for (int x = 0; x < kCellWidth; ++x)
+                p[x] = (bits & (0x80 >> x)) ? ink : 0;
+        }
+    }
+
+private:
+    Runtime& rt_;
+    std::unique_lock<std::mutex> lock_;
+    bool changed_ = false;
+};
+
+// The batched way, for long texts: the cells are recorded in a grid that
+// scrolls like the page, so a text that scrolls the page many times costs
+// one scroll of the page and the drawing of its last rows. The grid is
+// painted (flushed) at the end, before a bell, before a hold and now and
+// then on the way, so the window keeps showing progress; page_mutex is held
+// only while flushing. Between chunks the output answers a close or Pause.
+class GridCells {
+public:
+    explicit GridCells(Runtime& rt)
+        : rt_(rt)
+        , rows_(rt.page.text_rows())
+        , ink_(uint8_t(rt.text_colour))
+        , last_flush_(std::chrono::steady_clock::now())
+    {
+        cells_.fill(kNone);
+    }
+    ~GridCells() { flush(); }
+    GridCells(const GridCells&) = delete;
+    GridCells& operator=(const GridCells&) = delete;
+
+    void paint(int row, int column, uint8_t c) { cell(row, column) = int16_t(c); }
+    void scroll()
+    {
+        ++scrolls_;
+        ring_start_ = ring_start_ + 1 == rows_ - 1 ? 0 : ring_start_ + 1;
+        int16_t* last = &cell(rows_ - 1, 1);
+        std::fill(last, last + kTextColumns, kNone);
+    }
+    void clear()
+    {
+        cleared_ = true;
+        scrolls_ = 0;
+        cells_.fill(kNone);
+    }
+    void bell()
+    {
+        flush();
+        rt_.sleep_for(0.25);
+    }
+
+    // Called between chunks of the text.
+    void between_chunks()
+    {
+        if (rt_.attention.load(std::memory_order_relaxed)) {
+            flush();
+            rt_.hold_or_end();
+        }
+        if (++chunks_ % kChunksPerClockLook == 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last_flush_ >= kFlushInterval)
+                flush();
+        }
+    }
+
+    void flush()
+    {
+        last_flush_ = std::chrono::steady_clock::now();
+        if (!cleared_ && scrolls_ == 0 && !painted_any())
+            return;
+        {
+            std::lock_guard lock(rt_.page_mutex);
+            if (cleared_)
+                rt_.page.fill(0);
+            else
+                rt_.page.scroll_up(scrolls_);
+            for (int row = 1; row <= rows_; ++row)
+                for (int column = 1; column <= kTextColumns; ++column)
+                    if (const int16_t c = cell(row, column); c != kNone)
+                        PageCells::paint_cell(rt_.page, row, column, uint8_t(c), ink_);
+        }
+        cells_.fill(kNone);
+        scrolls_ = 0;
+        cleared_ = false;
+        rt_.touched();
+    }
+
+private:
+    static constexpr int16_t kNone = -1;
+    static constexpr int kChunksPerClockLook = 16;
+    static constexpr auto kFlushInterval = std::chrono::milliseconds(30);
+
+    // Rows 1 to rows_-1 form a ring like the page's; the bottom row stays.
+    int16_t& cell(int row, int column)
+    {
+        int index = row - 1;
+        if (row < rows_) {
+            index += ring_start_;
+            if (index >= rows_ - 1)
+                index -= rows_ - 1;
+        }
+        return cells_[size_t(index) * kTextColumns + size_t(column - 1)];
+    }
+    bool painted_any() const
+    {
+        return std::any_of(cells_.begin(), cells_.end(), [](int16_t c) { return c != kNone; });
+    }
+
+    Runtime& rt_;
+    const int rows_;
+    const uint8_t ink_;
+    std::array<int16_t, size_t(kMaxPageHeight / kCellHeight) * kTextColumns> cells_;
+    int ring_start_ = 0;
+    int64_t scrolls_ = 0;
+    bool cleared_ = false;
+    uint64_t chunks_ = 0;
+    std::chrono::steady_clock::time_point last_flush_;
+};
+
+// The placement rules of text output over either way of painting cells.
+template <class Cells>
+class Writer {
+public:
+    Writer(Runtime& rt, Cells& cells) : rt_(rt), cells_(cells) {}
 
     void new_line()
     {
@@ -44,9 +214,8 @@ public:
             ++rt_.cursor_row;
             return;
         }
-        rt_.page.scroll_up();
+        cells_.scroll();
         rt_.cursor_row = last_scrolling;
-        changed_ = true;
     }
 
     // The hold left by a character in column 80 becomes the move to the
@@ -60,7 +229,7 @@ public:
     void put_char(uint8_t c)
     {
         release_hold();
-        paint_cell(c);
+        cells_.paint(rt_.cursor_row, rt_.cursor_col, c);
         if (rt_.cursor_col == kTextColumns)
             rt_.column80_hold = true;
         else
@@ -71,7 +240,7 @@ public:
     {
         switch (c) {
         case 7:
-            bell();
+            cells_.bell();
             break;
         case 9:
             // Spaces up to the next tab stop, columns 9, 17, ... 73, then the
@@ -88,8 +257,7 @@ public:
             move_to(1, 1);
             break;
         case 12:
-            rt_.page.fill(0);
-            changed_ = true;
+            cells_.clear();
             move_to(1, 1);
             break;
         case 28:
@@ -113,6 +281,15 @@ public:
         }
     }
 
+    // An item: the hold released, the fit rule on the item's bytes as they
+    // stand (control bytes count), then its bytes.
+    void start_item(size_t length)
+    {
+        release_hold();
+        if (rt_.cursor_col != 1 && int64_t(rt_.cursor_col) + int64_t(length) - 1 > kTextColumns)
+            new_line();
+    }
+
 private:
     void move_to(int row, int column)
     {
@@ -121,41 +298,37 @@ private:
         rt_.cursor_col = column;
     }
 
-    // The whole cell: glyph pixels in the text colour, the rest colour 0.
-    void paint_cell(uint8_t c)
-    {
-        const uint8_t ink = uint8_t(rt_.text_colour);
-        const uint8_t* glyph = kFont8x16[c];
-        const int x0 = (rt_.cursor_col - 1) * kCellWidth;
-        const int y0 = (rt_.cursor_row - 1) * kCellHeight;
-        for (int y = 0; y < kCellHeight; ++y) {
-            uint8_t* p = rt_.page.row(y0 + y) + x0;
-            const uint8_t bits = glyph[y];
-            for (int x = 0; x < kCellWidth; ++x)
-                p[x] = (bits & (0x80 >> x)) ? ink : 0;
-        }
-        changed_ = true;
-    }
-
-    // A 250 ms pause, with the page free for the window meanwhile.
-    void bell()
-    {
-        lock_.unlock();
-        if (changed_) {
-            rt_.touched();
-            changed_ = false;
-        }
-        struct Relock {
-            std::unique_lock<std::mutex>& lock;
-            ~Relock() { lock.lock(); }
-        } relock { lock_ };
-        rt_.sleep_for(0.25);
-    }
-
     Runtime& rt_;
-    std::unique_lock<std::mutex> lock_;
-    bool changed_ = false;
+    Cells& cells_;
 };
+
+// Texts up to this length go glyph by glyph: they are quick either way.
+constexpr size_t kBatchedFrom = 1024;
+// Bytes written between two looks for a close or Pause.
+constexpr size_t kChunk = 4096;
+
+void write_glyphs(Runtime& rt, std::string_view text)
+{
+    PageCells cells(rt);
+    Writer writer(rt, cells);
+    writer.start_item(text.size());
+    for (char c : text)
+        writer.put_byte(uint8_t(c));
+}
+
+void write_batched(Runtime& rt, std::string_view text)
+{
+    GridCells cells(rt);
+    Writer writer(rt, cells);
+    writer.start_item(text.size());
+    while (!text.empty()) {
+        const std::string_view chunk = text.substr(0, kChunk);
+        for (char c : chunk)
+            writer.put_byte(uint8_t(c));
+        text.remove_prefix(chunk.size());
+        cells.between_chunks();
+    }
+}
 
 } // namespace
 
@@ -197,18 +370,20 @@ int cursor_column()
     return rt.pending_error ? 0 : rt.cursor_col;
 }
 
-void print_item(std::string_view text)
+void print_item_along(std::string_view text, TextPath path)
 {
     Runtime& rt = Runtime::current();
     if (rt.pending_error || text.empty())
         return;
-    Output out(rt);
-    out.release_hold();
-    // Fit rule, on the item's bytes as they stand (control bytes count).
-    if (rt.cursor_col != 1 && rt.cursor_col + int(text.size()) - 1 > kTextColumns)
-        out.new_line();
-    for (char c : text)
-        out.put_byte(uint8_t(c));
+    if (path == TextPath::Batched)
+        write_batched(rt, text);
+    else
+        write_glyphs(rt, text);
+}
+
+void print_item(std::string_view text)
+{
+    print_item_along(text, text.size() < kBatchedFrom ? TextPath::Glyphs : TextPath::Batched);
 }
 
 void print_number(double value)
@@ -223,7 +398,8 @@ void print_next_zone()
     Runtime& rt = Runtime::current();
     if (rt.pending_error)
         return;
-    Output out(rt);
+    PageCells cells(rt);
+    Writer out(rt, cells);
     if (rt.column80_hold) {
         out.new_line();
         return;
@@ -238,7 +414,8 @@ void print_end_line()
     Runtime& rt = Runtime::current();
     if (rt.pending_error)
         return;
-    Output out(rt);
+    PageCells cells(rt);
+    Writer out(rt, cells);
     out.new_line();
 }
 
