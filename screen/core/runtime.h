@@ -176,6 +176,10 @@ public:
     // Files.
     struct OpenFile; // defined by the file operations
     std::map<int, std::shared_ptr<OpenFile>> files;
+    // The file last looked up, so that reading item by item skips the map;
+    // the file operations reset it whenever `files` changes.
+    OpenFile* recent_file = nullptr;
+    int recent_file_number = 0;
 
     // Embedded data read position.
     size_t data_position = 0;
