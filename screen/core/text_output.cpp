@@ -112,6 +112,13 @@ public:
     GridCells& operator=(const GridCells&) = delete;
 
     void paint(int row, int column, uint8_t c) { cell(row, column) = int16_t(c); }
+    // `count` cells from (row, column), all within the row.
+    void paint_run(int row, int column, const uint8_t* bytes, int count)
+    {
+        int16_t* cells = &cell(row, column);
+        for (int i = 0; i < count; ++i)
+            cells[i] = int16_t(bytes[i]);
+    }
     void scroll()
     {
         ++scrolls_;
@@ -236,6 +243,26 @@ public:
             ++rt_.cursor_col;
     }
 
+    // Bytes without a control meaning, a row at a time: the same as
+    // put_char for each of them.
+    void put_run(const uint8_t* bytes, size_t count)
+    {
+        while (count > 0) {
+            release_hold();
+            const int room = kTextColumns - rt_.cursor_col + 1;
+            const int n = int(std::min<size_t>(count, size_t(room)));
+            cells_.paint_run(rt_.cursor_row, rt_.cursor_col, bytes, n);
+            if (n == room) {
+                rt_.cursor_col = kTextColumns;
+                rt_.column80_hold = true;
+            } else {
+                rt_.cursor_col += n;
+            }
+            bytes += n;
+            count -= size_t(n);
+        }
+    }
+
     void put_byte(uint8_t c)
     {
         switch (c) {
@@ -302,6 +329,12 @@ private:
     Cells& cells_;
 };
 
+// The bytes that act on the cursor or the page instead of being shown.
+constexpr bool is_control(uint8_t c)
+{
+    return c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31);
+}
+
 // Texts up to this length go glyph by glyph: they are quick either way.
 constexpr size_t kBatchedFrom = 1024;
 // Bytes written between two looks for a close or Pause.
@@ -323,8 +356,17 @@ void write_batched(Runtime& rt, std::string_view text)
     writer.start_item(text.size());
     while (!text.empty()) {
         const std::string_view chunk = text.substr(0, kChunk);
-        for (char c : chunk)
-            writer.put_byte(uint8_t(c));
+        const auto* bytes = reinterpret_cast<const uint8_t*>(chunk.data());
+        size_t i = 0;
+        while (i < chunk.size()) {
+            size_t run = i;
+            while (run < chunk.size() && !is_control(bytes[run]))
+                ++run;
+            writer.put_run(bytes + i, run - i);
+            if (run < chunk.size())
+                writer.put_byte(bytes[run++]);
+            i = run;
+        }
         text.remove_prefix(chunk.size());
         cells.between_chunks();
     }
