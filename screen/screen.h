@@ -9,6 +9,7 @@
 //  - Texts are byte strings; no operation converts or terminates them.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <source_location>
 #include <span>
@@ -149,6 +150,16 @@ int instr(std::string_view haystack, std::string_view needle);
 std::string ucase(std::string_view text);
 std::string ltrim(std::string_view text);
 std::string rtrim(std::string_view text);
+// The same for a text given away (std::move): trimmed where it stands, so a
+// long text is not copied.
+std::string ltrim_given(std::string&& text);
+std::string rtrim_given(std::string&& text);
+template <class Text>
+    requires std::same_as<Text, std::string>
+std::string ltrim(Text&& text) { return ltrim_given(std::move(text)); }
+template <class Text>
+    requires std::same_as<Text, std::string>
+std::string rtrim(Text&& text) { return rtrim_given(std::move(text)); }
 std::string chr(int code);
 // Decimal text of a number, with a leading space when not negative.
 std::string str(double value);
