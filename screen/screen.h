@@ -9,6 +9,7 @@
 //  - Texts are byte strings; no operation converts or terminates them.
 #pragma once
 
+#include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <source_location>
@@ -52,7 +53,17 @@ bool error_pending();
 
 // Called by the reader after every elementary step. Delivers a pending
 // error, holds the reader while paused, ends it when the program closes.
-void stop_point(std::source_location where = std::source_location::current());
+// Inline, since the reader passes one after every step: only the flag that
+// something needs attention is read here.
+namespace detail {
+extern constinit thread_local const std::atomic<bool>* t_attention; // never null
+void answer_stop_point(int line);
+} // namespace detail
+inline void stop_point(std::source_location where = std::source_location::current())
+{
+    if (detail::t_attention->load(std::memory_order_relaxed))
+        detail::answer_stop_point(int(where.line()));
+}
 
 // The error report: once armed, errors go to the program's entry again with
 // the error flag set instead of to the error box.

@@ -30,7 +30,7 @@ constexpr int kNoByte = -1;
 
 struct Runtime::OpenFile {
     int fd = -1;
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(size_t(64) << 10);
+    std::array<uint8_t, size_t(64) << 10> buffer;
     size_t at = 0;            // next unread byte in buffer
     size_t filled = 0;        // bytes held in buffer
     int64_t buffer_start = 0; // file offset of buffer[0]

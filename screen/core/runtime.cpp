@@ -11,7 +11,7 @@ namespace screen {
 
 namespace {
 
-thread_local Runtime* t_current = nullptr;
+const std::atomic<bool> kNothingToAttend { false };
 
 struct ErrorText {
     int code;
@@ -41,6 +41,10 @@ void update_attention(Runtime& rt)
 
 } // namespace
 
+namespace detail {
+constinit thread_local const std::atomic<bool>* t_attention = &kNothingToAttend;
+} // namespace detail
+
 std::string_view error_text(int code)
 {
     for (const auto& e : kErrorTexts)
@@ -59,18 +63,27 @@ Runtime::Runtime(Program program, Host& host)
     page.set_size(400); // the start-up 80x25 text page
 }
 
-Runtime::~Runtime() = default;
-
-Runtime& Runtime::current()
+Runtime::~Runtime()
 {
-    if (!t_current) {
-        std::fputs("screen runtime used on a thread without a runtime\n", stderr);
-        std::abort();
-    }
-    return *t_current;
+    if (detail::t_attention == &attention)
+        detail::t_attention = &kNothingToAttend;
 }
 
-void Runtime::make_current() { t_current = this; }
+constinit thread_local Runtime* Runtime::t_current_ = nullptr;
+
+void Runtime::no_current_runtime()
+{
+    std::fputs("screen runtime used on a thread without a runtime\n", stderr);
+    std::abort();
+}
+
+void Runtime::make_current()
+{
+    t_current_ = this;
+    detail::t_attention = &attention;
+}
+
+
 
 void Runtime::touched()
 {
@@ -199,12 +212,7 @@ void raise_critical(std::string_view message)
 
 bool error_pending() { return Runtime::current().pending_error != 0; }
 
-void stop_point(std::source_location where)
-{
-    Runtime& rt = Runtime::current();
-    if (rt.attention.load(std::memory_order_relaxed))
-        rt.handle_attention(int(where.line()));
-}
+void detail::answer_stop_point(int line) { Runtime::current().handle_attention(line); }
 
 void Runtime::handle_attention(int line)
 {

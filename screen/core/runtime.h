@@ -132,7 +132,12 @@ public:
     double pause_scale = 1.0;
 
     // --- Reader side (used by the operations in screen.h). -------------------
-    static Runtime& current();
+    static Runtime& current()
+    {
+        if (!t_current_)
+            no_current_runtime();
+        return *t_current_;
+    }
     // Makes this runtime current on the calling thread (run_entry does this
     // on the reader's thread; tests call it to use operations directly).
     void make_current();
@@ -185,6 +190,8 @@ public:
     size_t data_position = 0;
 
 private:
+    static constinit thread_local Runtime* t_current_;
+    [[noreturn]] static void no_current_runtime();
     void key_pressed(const uint8_t* c); // c is null for a press without a character
     Program program_;
     Host& host_;
