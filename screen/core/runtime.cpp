@@ -71,6 +71,36 @@ Runtime::~Runtime()
 
 constinit thread_local Runtime* Runtime::t_current_ = nullptr;
 
+void Runtime::reset()
+{
+    page.set_size(400);
+    palette = kDefaultPalette;
+    pause_scale = 1.0;
+    cursor_row = 1;
+    cursor_col = 1;
+    column80_hold = false;
+    text_colour = 7;
+    pending_error = 0;
+    armed = false;
+    report_running = false;
+    error_flag = false;
+    reported_error = 0;
+    attention.store(false);
+    keys.clear();
+    press_count = 0;
+    closing = false;
+    paused = false;
+    files.clear();
+    recent_file = nullptr;
+    recent_file_number = 0;
+    data_position = 0;
+    version_.store(0);
+    change_signalled_.store(false);
+    finished_.store(false);
+    exit_code_.store(0);
+    waiting_for_key_.store(false);
+}
+
 void Runtime::no_current_runtime()
 {
     std::fputs("screen runtime used on a thread without a runtime\n", stderr);

@@ -106,6 +106,9 @@ class Runtime {
 public:
     Runtime(Program program, Host& host);
     ~Runtime();
+    // Back to the state of a new runtime, keeping program, host and memory;
+    // fuzzing reuses one runtime this way. Only while no entry is running.
+    void reset();
 
     // Runs the entry on the calling thread (the reader's thread) with this
     // runtime current; returns the exit code once the program has ended.

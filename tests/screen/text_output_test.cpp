@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -648,6 +649,53 @@ TEST_F(TextOutput, ManyScrollsAtOnceEqualOneAfterTheOther)
         at_once.copy_to(b);
         EXPECT_TRUE(a == b) << count << " scrolls";
     }
+}
+
+} // namespace
+
+namespace {
+
+// A long text answers a close or Pause while it is being written: Pause
+// holds it part-way, with the page showing what is written so far.
+struct LongText {
+    static inline std::atomic<bool> written { false };
+    static void entry()
+    {
+        const std::string text(40'000'000, 'L');
+        read_key();
+        print_item(text);
+        written = true;
+        read_key();
+    }
+};
+
+TEST(LongTextOutput, PauseHoldsItPartWayAndAKeyGoesOn)
+{
+    LongText::written = false;
+    Headless h(Program { LongText::entry, {} });
+    h.start();
+    ASSERT_TRUE(h.wait_for_key_wait());
+    h.press("x");
+    h.press_pause();
+    ASSERT_TRUE(h.wait_for_key_wait()); // held by the pause
+    EXPECT_FALSE(LongText::written.load());
+    h.press("y"); // ends the pause, not delivered
+    ASSERT_TRUE(h.wait_for_key_wait());
+    EXPECT_TRUE(LongText::written.load());
+    h.close();
+    EXPECT_EQ(h.wait_exit(), 0);
+}
+
+TEST(LongTextOutput, ACloseEndsItPartWay)
+{
+    LongText::written = false;
+    Headless h(Program { LongText::entry, {} });
+    h.start();
+    ASSERT_TRUE(h.wait_for_key_wait());
+    h.press("x");
+    h.close();
+    EXPECT_EQ(h.wait_exit(), 0);
+    EXPECT_FALSE(LongText::written.load());
 }
 
 } // namespace
