@@ -9,7 +9,10 @@
 #include "screen/core/runtime.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 
 namespace screen {
@@ -25,6 +28,18 @@ constexpr bool is_zone_start(int column)
             return true;
     return false;
 }
+
+// For each glyph row (leftmost pixel in the top bit) a byte of ones for each
+// lit pixel, in memory order.
+static_assert(std::endian::native == std::endian::little, "the row masks are laid out little-endian");
+constexpr std::array<uint64_t, 256> kRowMasks = [] {
+    std::array<uint64_t, 256> masks {};
+    for (int bits = 0; bits < 256; ++bits)
+        for (int x = 0; x < kCellWidth; ++x)
+            if (bits & (0x80 >> x))
+                masks[size_t(bits)] |= uint64_t(0xFF) << (8 * x);
+    return masks;
+}();
 
 // The glyph-by-glyph way: each cell is painted into the page at once, with
 // page_mutex held from start to end (released only for the bell's pause).
@@ -71,17 +86,17 @@ public:
         rt_.sleep_for(0.25);
     }
 
-    // The whole cell: glyph pixels in the ink colour, the rest colour 0.
+    // The whole cell: glyph pixels in the ink colour, the rest colour 0;
+    // a glyph row becomes its eight pixels at once.
     static void paint_cell(Page& page, int row, int column, uint8_t c, uint8_t ink)
     {
         const uint8_t* glyph = kFont8x16[c];
+        const uint64_t inks = ink * 0x0101010101010101u;
         const int x0 = (column - 1) * kCellWidth;
         const int y0 = (row - 1) * kCellHeight;
         for (int y = 0; y < kCellHeight; ++y) {
-            uint8_t* p = page.row(y0 + y) + x0;
-            const uint8_t bits = glyph[y];
-            for (int x = 0; x < kCellWidth; ++x)
-                p[x] = (bits & (0x80 >> x)) ? ink : 0;
+            const uint64_t pixels = kRowMasks[glyph[y]] & inks;
+            std::memcpy(page.row(y0 + y) + x0, &pixels, kCellWidth);
         }
     }
 

@@ -50,32 +50,19 @@ __attribute__((disable_sanitizer_instrumentation))
 #endif
 inline uint8_t all_bits(const uint8_t* row, int width)
 {
-    uint64_t all = 0; // eight pixels at a time; the width is a multiple of 8
-    for (int x = 0; x < width; x += 8) {
-        uint64_t eight;
-        __builtin_memcpy(&eight, row + x, 8);
-        all |= eight;
+    // 32 pixels at a time; the width is a multiple of 32.
+    using Lanes = uint64_t __attribute__((vector_size(32)));
+    Lanes lanes {};
+    for (int x = 0; x < width; x += 32) {
+        Lanes some;
+        __builtin_memcpy(&some, row + x, 32);
+        lanes |= some;
     }
+    uint64_t all = lanes[0] | lanes[1] | lanes[2] | lanes[3];
     all |= all >> 32;
     all |= all >> 16;
     all |= all >> 8;
     return uint8_t(all);
-}
-
-// The same for a comparison of page bytes.
-#if defined(__clang__)
-__attribute__((disable_sanitizer_instrumentation))
-#endif
-inline bool same_bytes(const uint8_t* a, const uint8_t* b, int count)
-{
-    uint64_t differ = 0; // eight bytes at a time; the count is a multiple of 8
-    for (int i = 0; i < count; i += 8) {
-        uint64_t x, y;
-        __builtin_memcpy(&x, a + i, 8);
-        __builtin_memcpy(&y, b + i, 8);
-        differ |= x ^ y;
-    }
-    return differ == 0;
 }
 
 // The 640x480 page holds colour indices 0 to 15 only, and the palette 6-bit

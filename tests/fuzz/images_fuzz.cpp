@@ -56,7 +56,7 @@ void require_rows(screen::Runtime& rt, const Shadow& want, int top, int bottom, 
 {
     std::lock_guard lock(rt.page_mutex);
     for (int y = std::max(top, 0); y <= std::min(bottom, kHeight - 1); ++y)
-        if (!fuzz::same_bytes(rt.page.row(y), &want[size_t(y) * kWidth], kWidth)) {
+        if (std::memcmp(rt.page.row(y), &want[size_t(y) * kWidth], kWidth) != 0) {
             int x = 0;
             while (rt.page.row(y)[x] == want[size_t(y) * kWidth + size_t(x)])
                 ++x;
