@@ -2,13 +2,16 @@
 // arbitrary cursor positions and colours. The only error is 5 (a cursor or a
 // colour out of range, which then changes nothing); the cursor always stays
 // on the grid; a single character paints its whole cell; zone advances and
-// line ends put the cursor where the placement rules say; the page stays a
-// 640x480 page of indices 0 to 15.
+// line ends put the cursor where the placement rules say; the batched way of
+// writing gives what glyph by glyph gives; the page stays a 640x480 page of
+// indices 0 to 15.
+#include "screen/core/text_output.h"
 #include "tests/fuzz/fuzz_support.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
             const Cursor before = cursor_of(rt);
             int expected_error = 0;
-            switch (in.ConsumeIntegralInRange(0, 8)) {
+            switch (in.ConsumeIntegralInRange(0, 9)) {
             case 0: {
                 const int row = any_or_near(in, 1, kRows), col = any_or_near(in, 1, kColumns);
                 screen::locate(row, col);
@@ -135,6 +138,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 screen::clear_screen();
                 require_cursor(rt, { 1, 1, false }, "clearing");
                 break;
+            case 9: {
+                // The batched way gives the page, cursor and hold of glyph by glyph.
+                const std::string text = in.ConsumeRandomLengthString(400);
+                const screen::Page page_before = rt.page;
+                screen::print_item_along(text, screen::TextPath::Glyphs);
+                const Cursor by_glyphs = cursor_of(rt);
+                std::vector<uint8_t> glyph_page, batched_page;
+                rt.page.copy_to(glyph_page);
+                rt.page = page_before;
+                rt.cursor_row = before.row;
+                rt.cursor_col = before.col;
+                rt.column80_hold = before.hold;
+                screen::print_item_along(text, screen::TextPath::Batched);
+                require_cursor(rt, by_glyphs, "a batched text");
+                rt.page.copy_to(batched_page);
+                FUZZ_REQUIRE(batched_page == glyph_page, "the batched text left another page");
+                break;
+            }
             }
             const int raised = rt.pending_error;
             FUZZ_REQUIRE(raised == expected_error,
