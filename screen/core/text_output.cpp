@@ -126,26 +126,33 @@ public:
     GridCells(const GridCells&) = delete;
     GridCells& operator=(const GridCells&) = delete;
 
-    void paint(int row, int column, uint8_t c) { cell(row, column) = int16_t(c); }
+    void paint(int row, int column, uint8_t c)
+    {
+        const int index = grid_row(row);
+        cells_[size_t(index) * kTextColumns + size_t(column - 1)] = int16_t(c);
+        painted_[size_t(index)] = true;
+    }
     // `count` cells from (row, column), all within the row.
     void paint_run(int row, int column, const uint8_t* bytes, int count)
     {
-        int16_t* cells = &cell(row, column);
+        const int index = grid_row(row);
+        int16_t* cells = &cells_[size_t(index) * kTextColumns + size_t(column - 1)];
         for (int i = 0; i < count; ++i)
             cells[i] = int16_t(bytes[i]);
+        painted_[size_t(index)] = true;
     }
     void scroll()
     {
         ++scrolls_;
         ring_start_ = ring_start_ + 1 == rows_ - 1 ? 0 : ring_start_ + 1;
-        int16_t* last = &cell(rows_ - 1, 1);
-        std::fill(last, last + kTextColumns, kNone);
+        forget_row(grid_row(rows_ - 1));
     }
     void clear()
     {
         cleared_ = true;
         scrolls_ = 0;
-        cells_.fill(kNone);
+        for (int index = 0; index < rows_; ++index)
+            forget_row(index);
     }
     void bell()
     {
@@ -170,7 +177,8 @@ public:
     void flush()
     {
         last_flush_ = std::chrono::steady_clock::now();
-        if (!cleared_ && scrolls_ == 0 && !painted_any())
+        const bool painted_any = std::find(painted_.begin(), painted_.end(), true) != painted_.end();
+        if (!cleared_ && scrolls_ == 0 && !painted_any)
             return;
         {
             std::lock_guard lock(rt_.page_mutex);
@@ -178,12 +186,17 @@ public:
                 rt_.page.fill(0);
             else
                 rt_.page.scroll_up(scrolls_);
-            for (int row = 1; row <= rows_; ++row)
+            for (int row = 1; row <= rows_; ++row) {
+                const int index = grid_row(row);
+                if (!painted_[size_t(index)])
+                    continue;
+                const int16_t* cells = &cells_[size_t(index) * kTextColumns];
                 for (int column = 1; column <= kTextColumns; ++column)
-                    if (const int16_t c = cell(row, column); c != kNone)
-                        PageCells::paint_cell(rt_.page, row, column, uint8_t(c), ink_);
+                    if (cells[column - 1] != kNone)
+                        PageCells::paint_cell(rt_.page, row, column, uint8_t(cells[column - 1]), ink_);
+                forget_row(index);
+            }
         }
-        cells_.fill(kNone);
         scrolls_ = 0;
         cleared_ = false;
         rt_.touched();
@@ -194,8 +207,9 @@ private:
     static constexpr int kChunksPerClockLook = 16;
     static constexpr auto kFlushInterval = std::chrono::milliseconds(30);
 
-    // Rows 1 to rows_-1 form a ring like the page's; the bottom row stays.
-    int16_t& cell(int row, int column)
+    // The grid row of a text row: rows 1 to rows_-1 form a ring like the
+    // page's; the bottom row stays.
+    int grid_row(int row) const
     {
         int index = row - 1;
         if (row < rows_) {
@@ -203,17 +217,22 @@ private:
             if (index >= rows_ - 1)
                 index -= rows_ - 1;
         }
-        return cells_[size_t(index) * kTextColumns + size_t(column - 1)];
+        return index;
     }
-    bool painted_any() const
+    void forget_row(int index)
     {
-        return std::any_of(cells_.begin(), cells_.end(), [](int16_t c) { return c != kNone; });
+        if (!painted_[size_t(index)])
+            return;
+        int16_t* cells = &cells_[size_t(index) * kTextColumns];
+        std::fill(cells, cells + kTextColumns, kNone);
+        painted_[size_t(index)] = false;
     }
 
     Runtime& rt_;
     const int rows_;
     const uint8_t ink_;
     std::array<int16_t, size_t(kMaxPageHeight / kCellHeight) * kTextColumns> cells_;
+    std::array<bool, size_t(kMaxPageHeight / kCellHeight)> painted_ {}; // a row holds cells
     int ring_start_ = 0;
     int64_t scrolls_ = 0;
     bool cleared_ = false;

@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     screen::Runtime& rt = session.rt;
     screen::select_mode_640x480();
 
+    bool compared_batched = false;
     try {
         for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
             const Cursor before = cursor_of(rt);
@@ -139,21 +140,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 require_cursor(rt, { 1, 1, false }, "clearing");
                 break;
             case 9: {
-                // The batched way gives the page, cursor and hold of glyph by glyph.
+                // The batched way gives the page, cursor and hold of glyph by
+                // glyph: compared once per input, since each comparison copies
+                // the page twice; later batched texts are only written.
                 const std::string text = in.ConsumeRandomLengthString(400);
-                const screen::Page page_before = rt.page;
+                if (compared_batched) {
+                    screen::print_item_along(text, screen::TextPath::Batched);
+                    break;
+                }
+                compared_batched = true;
+                static std::vector<uint8_t> page_before, glyph_page;
+                fuzz::save_page(rt.page, page_before);
                 screen::print_item_along(text, screen::TextPath::Glyphs);
                 const Cursor by_glyphs = cursor_of(rt);
-                std::vector<uint8_t> glyph_page, batched_page;
-                rt.page.copy_to(glyph_page);
-                rt.page = page_before;
+                fuzz::save_page(rt.page, glyph_page);
+                fuzz::restore_page(rt.page, page_before);
                 rt.cursor_row = before.row;
                 rt.cursor_col = before.col;
                 rt.column80_hold = before.hold;
                 screen::print_item_along(text, screen::TextPath::Batched);
                 require_cursor(rt, by_glyphs, "a batched text");
-                rt.page.copy_to(batched_page);
-                FUZZ_REQUIRE(batched_page == glyph_page, "the batched text left another page");
+                FUZZ_REQUIRE(fuzz::page_equals(rt.page, glyph_page), "the batched text left another page");
                 break;
             }
             }
