@@ -9,7 +9,7 @@ void trim_both(std::string& text)
 {
     if (error_pending())
         return;
-    text = screen::rtrim(screen::ltrim(text));
+    text = screen::rtrim(screen::ltrim(std::move(text)));
     stop_point();
 }
 
@@ -19,7 +19,7 @@ void split_score_line(std::string& line, std::string& white, std::string& black)
 {
     if (error_pending())
         return;
-    std::string stored = score_lines(move_number(1));
+    const std::string& stored = score_lines(move_number(1));
     if (!error_pending())
         line = stored;
     stop_point();
@@ -30,27 +30,23 @@ void split_score_line(std::string& line, std::string& white, std::string& black)
     const int32_t length = int32_t(line.size());
     stop_point();
 
-    int32_t p = 1;
-    for (; p <= length; ++p) {
-        bool is_space = screen::mid1(line, p) == " ";
-        stop_point();
-        if (is_space)
-            break;
-    }
+    // The first space from the left and the first from the right, found by
+    // the text's own search: a long line costs no call per character.
+    const size_t first_space = line.find(' ');
+    int32_t p = first_space == std::string::npos ? length + 1 : int32_t(first_space) + 1;
     stop_point();
+    // The old texts go before the new ones are made, so that a long line is
+    // held at most four times.
+    std::string().swap(white);
     white = screen::left(line, p - 1);
     stop_point();
     trim_both(white);
     stop_point();
 
-    int32_t q = length;
-    for (; q >= 1; --q) {
-        bool is_space = screen::mid1(line, q) == " ";
-        stop_point();
-        if (is_space)
-            break;
-    }
+    const size_t last_space = line.rfind(' ');
+    int32_t q = last_space == std::string::npos ? 0 : int32_t(last_space) + 1;
     stop_point();
+    std::string().swap(black);
     black = screen::right(line, length - q);
     stop_point();
     trim_both(black);

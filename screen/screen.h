@@ -9,6 +9,8 @@
 //  - Texts are byte strings; no operation converts or terminates them.
 #pragma once
 
+#include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <source_location>
 #include <span>
@@ -51,7 +53,17 @@ bool error_pending();
 
 // Called by the reader after every elementary step. Delivers a pending
 // error, holds the reader while paused, ends it when the program closes.
-void stop_point(std::source_location where = std::source_location::current());
+// Inline, since the reader passes one after every step: only the flag that
+// something needs attention is read here.
+namespace detail {
+extern constinit thread_local const std::atomic<bool>* t_attention; // never null
+void answer_stop_point(int line);
+} // namespace detail
+inline void stop_point(std::source_location where = std::source_location::current())
+{
+    if (detail::t_attention->load(std::memory_order_relaxed))
+        detail::answer_stop_point(int(where.line()));
+}
 
 // The error report: once armed, errors go to the program's entry again with
 // the error flag set instead of to the error box.
@@ -149,6 +161,16 @@ int instr(std::string_view haystack, std::string_view needle);
 std::string ucase(std::string_view text);
 std::string ltrim(std::string_view text);
 std::string rtrim(std::string_view text);
+// The same for a text given away (std::move): trimmed where it stands, so a
+// long text is not copied.
+std::string ltrim_given(std::string&& text);
+std::string rtrim_given(std::string&& text);
+template <class Text>
+    requires std::same_as<Text, std::string>
+std::string ltrim(Text&& text) { return ltrim_given(std::move(text)); }
+template <class Text>
+    requires std::same_as<Text, std::string>
+std::string rtrim(Text&& text) { return rtrim_given(std::move(text)); }
 std::string chr(int code);
 // Decimal text of a number, with a leading space when not negative.
 std::string str(double value);

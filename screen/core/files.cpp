@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +31,7 @@ constexpr int kNoByte = -1;
 
 struct Runtime::OpenFile {
     int fd = -1;
-    std::array<uint8_t, 4096> buffer {};
+    std::array<uint8_t, size_t(64) << 10> buffer;
     size_t at = 0;            // next unread byte in buffer
     size_t filled = 0;        // bytes held in buffer
     int64_t buffer_start = 0; // file offset of buffer[0]
@@ -139,6 +141,10 @@ int peek_byte(OpenFile& f)
 {
     if (f.at < f.filled)
         return f.buffer[f.at];
+    // A long item is read in many refills: each answers a close or Pause.
+    Runtime& rt = Runtime::current();
+    if (rt.attention.load(std::memory_order_relaxed))
+        rt.hold_or_end();
     f.buffer_start += int64_t(f.filled);
     f.at = f.filled = 0;
     ssize_t n;
@@ -174,14 +180,170 @@ int take_and_peek(OpenFile& f)
     return peek_data(f);
 }
 
+// The bytes of one item as they are read. A short item grows in a string;
+// a long one goes into blocks mapped outside the heap, and is assembled
+// once at its exact length, so that it costs no growth slack and the blocks'
+// memory goes back as soon as they are copied.
+class ItemBytes {
+public:
+    ItemBytes() = default;
+    ItemBytes(const ItemBytes&) = delete;
+    ItemBytes& operator=(const ItemBytes&) = delete;
+    ~ItemBytes()
+    {
+        for (auto& block : blocks_)
+            ::munmap(block.data, kBlockSize);
+    }
+
+    void append(const uint8_t* bytes, size_t count)
+    {
+        if (count == 0)
+            return;
+        size_t blanks = 0;
+        while (blanks < count && is_blank(bytes[count - 1 - blanks]))
+            ++blanks;
+        trailing_blanks_ = blanks == count ? trailing_blanks_ + blanks : blanks;
+        size_ += count;
+        if (blocks_.empty() && head_.size() + count <= kBlockSize) {
+            head_.append(reinterpret_cast<const char*>(bytes), count);
+            return;
+        }
+        while (count > 0) {
+            if (blocks_.empty() || blocks_.back().used == kBlockSize)
+                new_block();
+            Block& block = blocks_.back();
+            const size_t n = std::min(count, kBlockSize - block.used);
+            std::memcpy(block.data + block.used, bytes, n);
+            block.used += n;
+            bytes += n;
+            count -= n;
+        }
+    }
+
+    // The item, less `drop_blanks` trailing blanks when asked.
+    std::string take(bool drop_blanks)
+    {
+        const size_t length = size_ - (drop_blanks ? trailing_blanks_ : 0);
+        if (blocks_.empty()) {
+            head_.resize(length);
+            return std::move(head_);
+        }
+        std::string text;
+        text.reserve(length);
+        text.append(head_.data(), std::min(head_.size(), length));
+        head_ = {};
+        for (auto& block : blocks_) {
+            text.append(block.data, std::min(block.used, length - text.size()));
+            ::munmap(block.data, kBlockSize);
+        }
+        blocks_.clear();
+        return text;
+    }
+
+private:
+    static constexpr size_t kBlockSize = size_t(1) << 20;
+    struct Block {
+        char* data;
+        size_t used;
+    };
+    void new_block()
+    {
+        void* p = ::mmap(nullptr, kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        blocks_.push_back({ static_cast<char*>(p), 0 });
+    }
+
+    std::string head_;
+    std::vector<Block> blocks_;
+    size_t size_ = 0;
+    size_t trailing_blanks_ = 0;
+};
+
+// Takes bytes up to the first one that `stops` the run, or the end of the
+// data, giving them to `keep` (when not null) a buffer at a time; returns
+// the byte that stopped the run, not taken, or kNoByte.
+template <class Stops>
+int take_run(OpenFile& f, ItemBytes* keep, Stops stops)
+{
+    int b = peek_data(f);
+    while (b != kNoByte) {
+        const uint8_t* begin = f.buffer.data() + f.at;
+        const uint8_t* end = f.buffer.data() + f.filled;
+        const uint8_t* p = begin;
+        while (p != end && !stops(*p) && *p != kEndOfText)
+            ++p;
+        if (keep)
+            keep->append(begin, size_t(p - begin));
+        f.at += size_t(p - begin);
+        b = peek_data(f);
+        if (p != end)
+            return b;
+    }
+    return b;
+}
+
+// The common case of a short unquoted item whose every looked-at byte is
+// already in the buffer: taken without the general reading machinery. False
+// (nothing taken) when the buffer does not hold enough to decide.
+bool take_item_in_buffer(OpenFile& f, std::string& item)
+{
+    if (f.end_marked)
+        return false;
+    const uint8_t* const data = f.buffer.data();
+    const size_t filled = f.filled;
+    size_t i = f.at;
+    while (i < filled && is_blank(data[i]))
+        ++i;
+    if (i == filled || data[i] == '"' || data[i] == kEndOfText)
+        return false;
+    const size_t start = i;
+    while (i < filled && !ends_item(data[i]) && data[i] != kEndOfText)
+        ++i;
+    if (i == filled || data[i] == kEndOfText)
+        return false;
+    size_t end = i;
+    while (end > start && is_blank(data[end - 1]))
+        --end;
+    size_t next = i + 1;
+    if (data[i] != ',') {
+        // A line end: its partner and then the byte after must be in sight.
+        if (next == filled)
+            return false;
+        if (data[next] == (data[i] == '\r' ? '\n' : '\r')) {
+            ++next;
+            if (next == filled)
+                return false;
+        }
+        if (data[next] == kEndOfText)
+            f.end_marked = true;
+    }
+    if (end == start)
+        item.clear();
+    else
+        item.assign(reinterpret_cast<const char*>(data) + start, end - start);
+    f.at = next;
+    return true;
+}
+
 OpenFile* find_file(Runtime& rt, int number)
 {
+    if (rt.recent_file && rt.recent_file_number == number)
+        return rt.recent_file;
     const auto it = rt.files.find(number);
     if (it == rt.files.end()) {
         raise_error(kIllegalFunctionCall);
         return nullptr;
     }
-    return it->second.get();
+    rt.recent_file = it->second.get();
+    rt.recent_file_number = number;
+    return rt.recent_file;
+}
+
+void forget_recent_file(Runtime& rt)
+{
+    rt.recent_file = nullptr;
+    rt.recent_file_number = 0;
 }
 
 } // namespace
@@ -229,6 +391,7 @@ void open_for_input(std::string_view name, int number)
         return;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    forget_recent_file(rt);
     rt.files[number] = file;
     // A byte 26 as the very first byte leaves the file without data.
     if (st.st_size > 0 && peek_byte(*file) == kEndOfText)
@@ -245,6 +408,11 @@ bool end_of_file(int number)
         return false;
     if (f->end_marked)
         return true;
+    // Bytes already read are there to be taken whatever the file's length
+    // is now; only past them is the length asked anew. (Asking at every
+    // test would cost a system call per item.)
+    if (f->at < f->filled)
+        return false;
     struct stat st;
     if (::fstat(f->fd, &st) != 0) {
         raise_error(read_failure_error(errno));
@@ -253,15 +421,12 @@ bool end_of_file(int number)
     return f->position() >= int64_t(st.st_size);
 }
 
-void input_item(int number, std::string& item)
-{
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    OpenFile* f = find_file(rt, number);
-    if (!f)
-        return;
+namespace {
 
+// Any item, across refills of the buffer; kept out of line so that the
+// common short item costs little.
+[[gnu::noinline]] void read_item(Runtime& rt, OpenFile* f, std::string& item)
+{
     int b = peek_data(*f);
     while (is_blank(b))
         b = take_and_peek(*f);
@@ -273,25 +438,18 @@ void input_item(int number, std::string& item)
         return;
     }
 
-    std::string text;
+    ItemBytes text;
+    bool drop_blanks = false;
     if (b == '"') {
-        b = take_and_peek(*f);
-        while (b != kNoByte && b != '"') {
-            text += char(b);
-            b = take_and_peek(*f);
-        }
+        ++f->at;
+        b = take_run(*f, &text, [](uint8_t c) { return c == '"'; });
         if (b == '"') { // the rest up to the separator is dropped
-            b = take_and_peek(*f);
-            while (b != kNoByte && !ends_item(b))
-                b = take_and_peek(*f);
+            ++f->at;
+            b = take_run(*f, nullptr, [](uint8_t c) { return ends_item(c); });
         }
     } else {
-        while (b != kNoByte && !ends_item(b)) {
-            text += char(b);
-            b = take_and_peek(*f);
-        }
-        while (!text.empty() && is_blank(text.back()))
-            text.pop_back();
+        b = take_run(*f, &text, [](uint8_t c) { return ends_item(c); });
+        drop_blanks = true;
     }
 
     if (b == ',') {
@@ -305,7 +463,19 @@ void input_item(int number, std::string& item)
     }
     if (rt.pending_error)
         return;
-    item = std::move(text);
+    item = text.take(drop_blanks);
+}
+
+} // namespace
+
+void input_item(int number, std::string& item)
+{
+    Runtime& rt = Runtime::current();
+    if (rt.pending_error)
+        return;
+    OpenFile* f = find_file(rt, number);
+    if (f && !take_item_in_buffer(*f, item))
+        read_item(rt, f, item);
 }
 
 void close_file(int number)
@@ -313,13 +483,16 @@ void close_file(int number)
     Runtime& rt = Runtime::current();
     if (rt.pending_error)
         return;
+    forget_recent_file(rt);
     rt.files.erase(number);
 }
 
 void close_all_files()
 {
     // Also while an error is pending: the program's end relies on it.
-    Runtime::current().files.clear();
+    Runtime& rt = Runtime::current();
+    forget_recent_file(rt);
+    rt.files.clear();
 }
 
 } // namespace screen

@@ -42,6 +42,17 @@ void Page::scroll_up()
         std::memset(row(y), 0, kPageWidth);
 }
 
+void Page::scroll_up(int64_t count)
+{
+    if (count <= 0)
+        return;
+    const int rows = ring_rows_ / kCellHeight;
+    ring_start_ = int((ring_start_ + (count % rows) * kCellHeight) % ring_rows_);
+    const int cleared = int(std::min<int64_t>(count, rows)) * kCellHeight;
+    for (int y = ring_rows_ - cleared; y < ring_rows_; ++y)
+        std::memset(row(y), 0, kPageWidth);
+}
+
 void Page::copy_to(std::vector<uint8_t>& out) const
 {
     out.resize(size_t(kPageWidth) * height_);

@@ -10,7 +10,7 @@ namespace screen {
 
 namespace {
 
-thread_local Runtime* t_current = nullptr;
+const std::atomic<bool> kNothingToAttend { false };
 
 struct ErrorText {
     int code;
@@ -40,6 +40,10 @@ void update_attention(Runtime& rt)
 
 } // namespace
 
+namespace detail {
+constinit thread_local const std::atomic<bool>* t_attention = &kNothingToAttend;
+} // namespace detail
+
 std::string_view error_text(int code)
 {
     for (const auto& e : kErrorTexts)
@@ -58,18 +62,57 @@ Runtime::Runtime(Program program, Host& host)
     page.set_size(400); // the start-up 80x25 text page
 }
 
-Runtime::~Runtime() = default;
-
-Runtime& Runtime::current()
+Runtime::~Runtime()
 {
-    if (!t_current) {
-        std::fputs("screen runtime used on a thread without a runtime\n", stderr);
-        std::abort();
-    }
-    return *t_current;
+    if (detail::t_attention == &attention)
+        detail::t_attention = &kNothingToAttend;
 }
 
-void Runtime::make_current() { t_current = this; }
+constinit thread_local Runtime* Runtime::t_current_ = nullptr;
+
+void Runtime::reset()
+{
+    page.set_size(400);
+    palette = kDefaultPalette;
+    pause_scale = 1.0;
+    cursor_row = 1;
+    cursor_col = 1;
+    column80_hold = false;
+    text_colour = 7;
+    pending_error = 0;
+    armed = false;
+    report_running = false;
+    error_flag = false;
+    reported_error = 0;
+    attention.store(false);
+    keys.clear();
+    press_count = 0;
+    closing = false;
+    paused = false;
+    files.clear();
+    recent_file = nullptr;
+    recent_file_number = 0;
+    data_position = 0;
+    version_.store(0);
+    change_signalled_.store(false);
+    finished_.store(false);
+    exit_code_.store(0);
+    waiting_for_key_.store(false);
+}
+
+void Runtime::no_current_runtime()
+{
+    std::fputs("screen runtime used on a thread without a runtime\n", stderr);
+    std::abort();
+}
+
+void Runtime::make_current()
+{
+    t_current_ = this;
+    detail::t_attention = &attention;
+}
+
+
 
 void Runtime::touched()
 {
@@ -198,12 +241,7 @@ void raise_critical(std::string_view message)
 
 bool error_pending() { return Runtime::current().pending_error != 0; }
 
-void stop_point(std::source_location where)
-{
-    Runtime& rt = Runtime::current();
-    if (rt.attention.load(std::memory_order_relaxed))
-        rt.handle_attention(int(where.line()));
-}
+void detail::answer_stop_point(int line) { Runtime::current().handle_attention(line); }
 
 void Runtime::handle_attention(int line)
 {
@@ -238,6 +276,15 @@ void Runtime::handle_attention(int line)
     case BoxAnswer::Closed:
         end_now(0);
     }
+}
+
+void Runtime::hold_or_end()
+{
+    std::unique_lock lock(state_mutex);
+    if (paused)
+        wait_until(lock, [&] { return !paused; });
+    if (closing)
+        throw ProgramEnd { 0 };
 }
 
 void arm_error_report()

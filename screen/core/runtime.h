@@ -59,6 +59,8 @@ public:
     // Moves text rows 2..(rows-1) up by one text row and clears the last of
     // them; the bottom text row stays.
     void scroll_up();
+    // The same as `count` scrolls one after the other.
+    void scroll_up(int64_t count);
     // Copies the visible page (height() rows) into `out`, row by row.
     void copy_to(std::vector<uint8_t>& out) const;
 
@@ -107,6 +109,9 @@ class Runtime {
 public:
     Runtime(Program program, Host& host);
     ~Runtime();
+    // Back to the state of a new runtime, keeping program, host and memory;
+    // fuzzing reuses one runtime this way. Only while no entry is running.
+    void reset();
 
     // Runs the entry on the calling thread (the reader's thread) with this
     // runtime current; returns the exit code once the program has ended.
@@ -134,7 +139,12 @@ public:
     double pause_scale = 1.0;
 
     // --- Reader side (used by the operations in screen.h). -------------------
-    static Runtime& current();
+    static Runtime& current()
+    {
+        if (!t_current_)
+            no_current_runtime();
+        return *t_current_;
+    }
     // Makes this runtime current on the calling thread (run_entry does this
     // on the reader's thread; tests call it to use operations directly).
     void make_current();
@@ -156,6 +166,9 @@ public:
     int reported_error = 0;
     std::atomic<bool> attention { false };
     void handle_attention(int line);
+    // For work that runs long inside one operation (a long text written or
+    // read): holds while paused, ends the program when closing.
+    void hold_or_end();
 
     // Keyboard (under state_mutex).
     std::mutex state_mutex;
@@ -176,11 +189,17 @@ public:
     // Files.
     struct OpenFile; // defined by the file operations
     std::map<int, std::shared_ptr<OpenFile>> files;
+    // The file last looked up, so that reading item by item skips the map;
+    // the file operations reset it whenever `files` changes.
+    OpenFile* recent_file = nullptr;
+    int recent_file_number = 0;
 
     // Embedded data read position.
     size_t data_position = 0;
 
 private:
+    static constinit thread_local Runtime* t_current_;
+    [[noreturn]] static void no_current_runtime();
     void key_pressed(const uint8_t* c); // c is null for a press without a character
     Program program_;
     Host& host_;

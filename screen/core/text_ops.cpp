@@ -94,6 +94,23 @@ std::string rtrim(std::string_view text)
     return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
 }
 
+std::string ltrim_given(std::string&& text)
+{
+    if (pending())
+        return {};
+    text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+    return std::move(text);
+}
+
+std::string rtrim_given(std::string&& text)
+{
+    if (pending())
+        return {};
+    const size_t last = text.find_last_not_of(' ');
+    text.resize(last == std::string::npos ? 0 : last + 1);
+    return std::move(text);
+}
+
 // A code outside 0..255 gives the empty text.
 std::string chr(int code)
 {

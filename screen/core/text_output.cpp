@@ -4,9 +4,15 @@
 // Rows 1 to text_rows()-1 scroll; the bottom text row never moves. A line
 // end on the bottom row (reached only by locate) scrolls too and leaves the
 // cursor on the last scrolling row, column 1.
+#include "screen/core/text_output.h"
+
 #include "screen/core/runtime.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <chrono>
+#include <cstring>
 #include <mutex>
 
 namespace screen {
@@ -23,17 +29,222 @@ constexpr bool is_zone_start(int column)
     return false;
 }
 
-// One piece of output: holds page_mutex from start to end (released only
-// for the bell's pause) and reports the change once.
-class Output {
+// For each glyph row (leftmost pixel in the top bit) a byte of ones for each
+// lit pixel, in memory order.
+static_assert(std::endian::native == std::endian::little, "the row masks are laid out little-endian");
+constexpr std::array<uint64_t, 256> kRowMasks = [] {
+    std::array<uint64_t, 256> masks {};
+    for (int bits = 0; bits < 256; ++bits)
+        for (int x = 0; x < kCellWidth; ++x)
+            if (bits & (0x80 >> x))
+                masks[size_t(bits)] |= uint64_t(0xFF) << (8 * x);
+    return masks;
+}();
+
+// The glyph-by-glyph way: each cell is painted into the page at once, with
+// page_mutex held from start to end (released only for the bell's pause).
+class PageCells {
 public:
-    explicit Output(Runtime& rt) : rt_(rt), lock_(rt.page_mutex) {}
-    ~Output()
+    explicit PageCells(Runtime& rt) : rt_(rt), lock_(rt.page_mutex) {}
+    ~PageCells()
     {
         lock_.unlock();
         if (changed_)
             rt_.touched();
     }
+    PageCells(const PageCells&) = delete;
+    PageCells& operator=(const PageCells&) = delete;
+
+    void paint(int row, int column, uint8_t c)
+    {
+        paint_cell(rt_.page, row, column, c, uint8_t(rt_.text_colour));
+        changed_ = true;
+    }
+    void scroll()
+    {
+        rt_.page.scroll_up();
+        changed_ = true;
+    }
+    void clear()
+    {
+        rt_.page.fill(0);
+        changed_ = true;
+    }
+
+    // A 250 ms pause, with the page free for the window meanwhile.
+    void bell()
+    {
+        lock_.unlock();
+        if (changed_) {
+            rt_.touched();
+            changed_ = false;
+        }
+        struct Relock {
+            std::unique_lock<std::mutex>& lock;
+            ~Relock() { lock.lock(); }
+        } relock { lock_ };
+        rt_.sleep_for(0.25);
+    }
+
+    // The whole cell: glyph pixels in the ink colour, the rest colour 0;
+    // a glyph row becomes its eight pixels at once.
+    static void paint_cell(Page& page, int row, int column, uint8_t c, uint8_t ink)
+    {
+        const uint8_t* glyph = kFont8x16[c];
+        const uint64_t inks = ink * 0x0101010101010101u;
+        const int x0 = (column - 1) * kCellWidth;
+        const int y0 = (row - 1) * kCellHeight;
+        for (int y = 0; y < kCellHeight; ++y) {
+            const uint64_t pixels = kRowMasks[glyph[y]] & inks;
+            std::memcpy(page.row(y0 + y) + x0, &pixels, kCellWidth);
+        }
+    }
+
+private:
+    Runtime& rt_;
+    std::unique_lock<std::mutex> lock_;
+    bool changed_ = false;
+};
+
+// The batched way, for long texts: the cells are recorded in a grid that
+// scrolls like the page, so a text that scrolls the page many times costs
+// one scroll of the page and the drawing of its last rows. The grid is
+// painted (flushed) at the end, before a bell, before a hold and now and
+// then on the way, so the window keeps showing progress; page_mutex is held
+// only while flushing. Between chunks the output answers a close or Pause.
+class GridCells {
+public:
+    explicit GridCells(Runtime& rt)
+        : rt_(rt)
+        , rows_(rt.page.text_rows())
+        , ink_(uint8_t(rt.text_colour))
+        , last_flush_(std::chrono::steady_clock::now())
+    {
+        cells_.fill(kNone);
+    }
+    ~GridCells() { flush(); }
+    GridCells(const GridCells&) = delete;
+    GridCells& operator=(const GridCells&) = delete;
+
+    void paint(int row, int column, uint8_t c)
+    {
+        const int index = grid_row(row);
+        cells_[size_t(index) * kTextColumns + size_t(column - 1)] = int16_t(c);
+        painted_[size_t(index)] = true;
+    }
+    // `count` cells from (row, column), all within the row.
+    void paint_run(int row, int column, const uint8_t* bytes, int count)
+    {
+        const int index = grid_row(row);
+        int16_t* cells = &cells_[size_t(index) * kTextColumns + size_t(column - 1)];
+        for (int i = 0; i < count; ++i)
+            cells[i] = int16_t(bytes[i]);
+        painted_[size_t(index)] = true;
+    }
+    void scroll()
+    {
+        ++scrolls_;
+        ring_start_ = ring_start_ + 1 == rows_ - 1 ? 0 : ring_start_ + 1;
+        forget_row(grid_row(rows_ - 1));
+    }
+    void clear()
+    {
+        cleared_ = true;
+        scrolls_ = 0;
+        for (int index = 0; index < rows_; ++index)
+            forget_row(index);
+    }
+    void bell()
+    {
+        flush();
+        rt_.sleep_for(0.25);
+    }
+
+    // Called between chunks of the text.
+    void between_chunks()
+    {
+        if (rt_.attention.load(std::memory_order_relaxed)) {
+            flush();
+            rt_.hold_or_end();
+        }
+        if (++chunks_ % kChunksPerClockLook == 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last_flush_ >= kFlushInterval)
+                flush();
+        }
+    }
+
+    void flush()
+    {
+        last_flush_ = std::chrono::steady_clock::now();
+        const bool painted_any = std::find(painted_.begin(), painted_.end(), true) != painted_.end();
+        if (!cleared_ && scrolls_ == 0 && !painted_any)
+            return;
+        {
+            std::lock_guard lock(rt_.page_mutex);
+            if (cleared_)
+                rt_.page.fill(0);
+            else
+                rt_.page.scroll_up(scrolls_);
+            for (int row = 1; row <= rows_; ++row) {
+                const int index = grid_row(row);
+                if (!painted_[size_t(index)])
+                    continue;
+                const int16_t* cells = &cells_[size_t(index) * kTextColumns];
+                for (int column = 1; column <= kTextColumns; ++column)
+                    if (cells[column - 1] != kNone)
+                        PageCells::paint_cell(rt_.page, row, column, uint8_t(cells[column - 1]), ink_);
+                forget_row(index);
+            }
+        }
+        scrolls_ = 0;
+        cleared_ = false;
+        rt_.touched();
+    }
+
+private:
+    static constexpr int16_t kNone = -1;
+    static constexpr int kChunksPerClockLook = 16;
+    static constexpr auto kFlushInterval = std::chrono::milliseconds(30);
+
+    // The grid row of a text row: rows 1 to rows_-1 form a ring like the
+    // page's; the bottom row stays.
+    int grid_row(int row) const
+    {
+        int index = row - 1;
+        if (row < rows_) {
+            index += ring_start_;
+            if (index >= rows_ - 1)
+                index -= rows_ - 1;
+        }
+        return index;
+    }
+    void forget_row(int index)
+    {
+        if (!painted_[size_t(index)])
+            return;
+        int16_t* cells = &cells_[size_t(index) * kTextColumns];
+        std::fill(cells, cells + kTextColumns, kNone);
+        painted_[size_t(index)] = false;
+    }
+
+    Runtime& rt_;
+    const int rows_;
+    const uint8_t ink_;
+    std::array<int16_t, size_t(kMaxPageHeight / kCellHeight) * kTextColumns> cells_;
+    std::array<bool, size_t(kMaxPageHeight / kCellHeight)> painted_ {}; // a row holds cells
+    int ring_start_ = 0;
+    int64_t scrolls_ = 0;
+    bool cleared_ = false;
+    uint64_t chunks_ = 0;
+    std::chrono::steady_clock::time_point last_flush_;
+};
+
+// The placement rules of text output over either way of painting cells.
+template <class Cells>
+class Writer {
+public:
+    Writer(Runtime& rt, Cells& cells) : rt_(rt), cells_(cells) {}
 
     void new_line()
     {
@@ -44,9 +255,8 @@ public:
             ++rt_.cursor_row;
             return;
         }
-        rt_.page.scroll_up();
+        cells_.scroll();
         rt_.cursor_row = last_scrolling;
-        changed_ = true;
     }
 
     // The hold left by a character in column 80 becomes the move to the
@@ -60,18 +270,38 @@ public:
     void put_char(uint8_t c)
     {
         release_hold();
-        paint_cell(c);
+        cells_.paint(rt_.cursor_row, rt_.cursor_col, c);
         if (rt_.cursor_col == kTextColumns)
             rt_.column80_hold = true;
         else
             ++rt_.cursor_col;
     }
 
+    // Bytes without a control meaning, a row at a time: the same as
+    // put_char for each of them.
+    void put_run(const uint8_t* bytes, size_t count)
+    {
+        while (count > 0) {
+            release_hold();
+            const int room = kTextColumns - rt_.cursor_col + 1;
+            const int n = int(std::min<size_t>(count, size_t(room)));
+            cells_.paint_run(rt_.cursor_row, rt_.cursor_col, bytes, n);
+            if (n == room) {
+                rt_.cursor_col = kTextColumns;
+                rt_.column80_hold = true;
+            } else {
+                rt_.cursor_col += n;
+            }
+            bytes += n;
+            count -= size_t(n);
+        }
+    }
+
     void put_byte(uint8_t c)
     {
         switch (c) {
         case 7:
-            bell();
+            cells_.bell();
             break;
         case 9:
             // Spaces up to the next tab stop, columns 9, 17, ... 73, then the
@@ -88,8 +318,7 @@ public:
             move_to(1, 1);
             break;
         case 12:
-            rt_.page.fill(0);
-            changed_ = true;
+            cells_.clear();
             move_to(1, 1);
             break;
         case 28:
@@ -113,6 +342,15 @@ public:
         }
     }
 
+    // An item: the hold released, the fit rule on the item's bytes as they
+    // stand (control bytes count), then its bytes.
+    void start_item(size_t length)
+    {
+        release_hold();
+        if (rt_.cursor_col != 1 && int64_t(rt_.cursor_col) + int64_t(length) - 1 > kTextColumns)
+            new_line();
+    }
+
 private:
     void move_to(int row, int column)
     {
@@ -121,41 +359,52 @@ private:
         rt_.cursor_col = column;
     }
 
-    // The whole cell: glyph pixels in the text colour, the rest colour 0.
-    void paint_cell(uint8_t c)
-    {
-        const uint8_t ink = uint8_t(rt_.text_colour);
-        const uint8_t* glyph = kFont8x16[c];
-        const int x0 = (rt_.cursor_col - 1) * kCellWidth;
-        const int y0 = (rt_.cursor_row - 1) * kCellHeight;
-        for (int y = 0; y < kCellHeight; ++y) {
-            uint8_t* p = rt_.page.row(y0 + y) + x0;
-            const uint8_t bits = glyph[y];
-            for (int x = 0; x < kCellWidth; ++x)
-                p[x] = (bits & (0x80 >> x)) ? ink : 0;
-        }
-        changed_ = true;
-    }
-
-    // A 250 ms pause, with the page free for the window meanwhile.
-    void bell()
-    {
-        lock_.unlock();
-        if (changed_) {
-            rt_.touched();
-            changed_ = false;
-        }
-        struct Relock {
-            std::unique_lock<std::mutex>& lock;
-            ~Relock() { lock.lock(); }
-        } relock { lock_ };
-        rt_.sleep_for(0.25);
-    }
-
     Runtime& rt_;
-    std::unique_lock<std::mutex> lock_;
-    bool changed_ = false;
+    Cells& cells_;
 };
+
+// The bytes that act on the cursor or the page instead of being shown.
+constexpr bool is_control(uint8_t c)
+{
+    return c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31);
+}
+
+// Texts up to this length go glyph by glyph: they are quick either way.
+constexpr size_t kBatchedFrom = 1024;
+// Bytes written between two looks for a close or Pause.
+constexpr size_t kChunk = 4096;
+
+void write_glyphs(Runtime& rt, std::string_view text)
+{
+    PageCells cells(rt);
+    Writer writer(rt, cells);
+    writer.start_item(text.size());
+    for (char c : text)
+        writer.put_byte(uint8_t(c));
+}
+
+void write_batched(Runtime& rt, std::string_view text)
+{
+    GridCells cells(rt);
+    Writer writer(rt, cells);
+    writer.start_item(text.size());
+    while (!text.empty()) {
+        const std::string_view chunk = text.substr(0, kChunk);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(chunk.data());
+        size_t i = 0;
+        while (i < chunk.size()) {
+            size_t run = i;
+            while (run < chunk.size() && !is_control(bytes[run]))
+                ++run;
+            writer.put_run(bytes + i, run - i);
+            if (run < chunk.size())
+                writer.put_byte(bytes[run++]);
+            i = run;
+        }
+        text.remove_prefix(chunk.size());
+        cells.between_chunks();
+    }
+}
 
 } // namespace
 
@@ -197,18 +446,20 @@ int cursor_column()
     return rt.pending_error ? 0 : rt.cursor_col;
 }
 
-void print_item(std::string_view text)
+void print_item_along(std::string_view text, TextPath path)
 {
     Runtime& rt = Runtime::current();
     if (rt.pending_error || text.empty())
         return;
-    Output out(rt);
-    out.release_hold();
-    // Fit rule, on the item's bytes as they stand (control bytes count).
-    if (rt.cursor_col != 1 && rt.cursor_col + int(text.size()) - 1 > kTextColumns)
-        out.new_line();
-    for (char c : text)
-        out.put_byte(uint8_t(c));
+    if (path == TextPath::Batched)
+        write_batched(rt, text);
+    else
+        write_glyphs(rt, text);
+}
+
+void print_item(std::string_view text)
+{
+    print_item_along(text, text.size() < kBatchedFrom ? TextPath::Glyphs : TextPath::Batched);
 }
 
 void print_number(double value)
@@ -223,7 +474,8 @@ void print_next_zone()
     Runtime& rt = Runtime::current();
     if (rt.pending_error)
         return;
-    Output out(rt);
+    PageCells cells(rt);
+    Writer out(rt, cells);
     if (rt.column80_hold) {
         out.new_line();
         return;
@@ -238,7 +490,8 @@ void print_end_line()
     Runtime& rt = Runtime::current();
     if (rt.pending_error)
         return;
-    Output out(rt);
+    PageCells cells(rt);
+    Writer out(rt, cells);
     out.new_line();
 }
 

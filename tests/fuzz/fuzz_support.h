@@ -19,15 +19,20 @@
 namespace fuzz {
 
 // A broken rule is a finding: say which, then abort so libFuzzer saves the input.
-inline void require(bool ok, const std::string& what,
-                    std::source_location where = std::source_location::current())
+[[noreturn]] inline void fail(const std::string& what, std::source_location where = std::source_location::current())
 {
-    if (ok)
-        return;
     std::fprintf(stderr, "\n*** fuzz check failed at %s:%u: %s\n", where.file_name(),
                  unsigned(where.line()), what.c_str());
     std::abort();
 }
+
+// The message is built only when the check fails: building it for every
+// check would cost more than the code under test.
+#define FUZZ_REQUIRE(ok, ...)             \
+    do {                                  \
+        if (!(ok))                        \
+            ::fuzz::fail(__VA_ARGS__);    \
+    } while (0)
 
 inline bool one_of(int code, std::initializer_list<int> allowed)
 {
@@ -37,36 +42,105 @@ inline bool one_of(int code, std::initializer_list<int> allowed)
     return false;
 }
 
+// The bits of all pixels of a row ORed together. Left out of the sanitizers'
+// and the coverage's instrumentation: it reads only the page, and as plain
+// code it is the fastest way to check the whole page after every input.
+#if defined(__clang__)
+__attribute__((disable_sanitizer_instrumentation))
+#endif
+inline uint8_t all_bits(const uint8_t* row, int width)
+{
+    // 32 pixels at a time; the width is a multiple of 32.
+    using Lanes = uint64_t __attribute__((vector_size(32)));
+    Lanes lanes {};
+    for (int x = 0; x < width; x += 32) {
+        Lanes some;
+        __builtin_memcpy(&some, row + x, 32);
+        lanes |= some;
+    }
+    uint64_t all = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+    all |= all >> 32;
+    all |= all >> 16;
+    all |= all >> 8;
+    return uint8_t(all);
+}
+
+// Copies `count` bytes (a multiple of 32), left out of the instrumentation
+// like all_bits: for whole-page snapshots, which would otherwise cost more
+// than the output they check.
+#if defined(__clang__)
+__attribute__((disable_sanitizer_instrumentation))
+#endif
+inline void copy_bytes(uint8_t* to, const uint8_t* from, int count)
+{
+    using Lanes = uint64_t __attribute__((vector_size(32)));
+    for (int i = 0; i < count; i += 32) {
+        Lanes some;
+        __builtin_memcpy(&some, from + i, 32);
+        __builtin_memcpy(to + i, &some, 32);
+    }
+}
+
+#if defined(__clang__)
+__attribute__((disable_sanitizer_instrumentation))
+#endif
+inline bool same_bytes(const uint8_t* a, const uint8_t* b, int count)
+{
+    using Lanes = uint64_t __attribute__((vector_size(32)));
+    Lanes differ {};
+    for (int i = 0; i < count; i += 32) {
+        Lanes x, y;
+        __builtin_memcpy(&x, a + i, 32);
+        __builtin_memcpy(&y, b + i, 32);
+        differ |= x ^ y;
+    }
+    return (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
+}
+
+// The page's rows, top to bottom, into `out` (sized for them) and back.
+inline void save_page(const screen::Page& page, std::vector<uint8_t>& out)
+{
+    out.resize(size_t(page.width()) * size_t(page.height()));
+    for (int y = 0; y < page.height(); ++y)
+        copy_bytes(&out[size_t(y) * size_t(page.width())], page.row(y), page.width());
+}
+inline void restore_page(screen::Page& page, const std::vector<uint8_t>& saved)
+{
+    for (int y = 0; y < page.height(); ++y)
+        copy_bytes(page.row(y), &saved[size_t(y) * size_t(page.width())], page.width());
+}
+inline bool page_equals(const screen::Page& page, const std::vector<uint8_t>& saved)
+{
+    for (int y = 0; y < page.height(); ++y)
+        if (!same_bytes(page.row(y), &saved[size_t(y) * size_t(page.width())], page.width()))
+            return false;
+    return true;
+}
+
 // The 640x480 page holds colour indices 0 to 15 only, and the palette 6-bit
 // components.
 inline void require_sound_page(screen::Runtime& rt)
 {
     std::lock_guard lock(rt.page_mutex);
-    require(rt.page.width() == 640 && rt.page.height() == 480,
-            "page is " + std::to_string(rt.page.width()) + "x" + std::to_string(rt.page.height()));
+    FUZZ_REQUIRE(rt.page.width() == 640 && rt.page.height() == 480,
+                 "page is " + std::to_string(rt.page.width()) + "x" + std::to_string(rt.page.height()));
     for (int y = 0; y < rt.page.height(); ++y) {
         const uint8_t* row = rt.page.row(y);
-        uint64_t high_bits = 0; // eight pixels at a time
-        for (int x = 0; x < rt.page.width(); x += 8) {
-            uint64_t eight;
-            std::memcpy(&eight, row + x, 8);
-            high_bits |= eight & 0xF0F0F0F0F0F0F0F0u;
-        }
-        if (high_bits)
+        if (all_bits(row, rt.page.width()) & 0xF0)
             for (int x = 0; x < rt.page.width(); ++x)
-                require(row[x] <= 15, "pixel (" + std::to_string(x) + "," + std::to_string(y) + ") holds "
-                                          + std::to_string(row[x]));
+                FUZZ_REQUIRE(row[x] <= 15, "pixel (" + std::to_string(x) + "," + std::to_string(y) + ") holds "
+                                               + std::to_string(row[x]));
     }
     for (const screen::Rgb6& c : rt.palette)
-        require(c.r <= 63 && c.g <= 63 && c.b <= 63, "palette component above 63");
+        FUZZ_REQUIRE(c.r <= 63 && c.g <= 63 && c.b <= 63, "palette component above 63");
 }
 
 inline void require_cursor_on_grid(screen::Runtime& rt)
 {
-    require(rt.cursor_row >= 1 && rt.cursor_row <= rt.page.text_rows() && rt.cursor_col >= 1
+    FUZZ_REQUIRE(rt.cursor_row >= 1 && rt.cursor_row <= rt.page.text_rows() && rt.cursor_col >= 1
                 && rt.cursor_col <= screen::kTextColumns,
             "cursor at row " + std::to_string(rt.cursor_row) + ", column " + std::to_string(rt.cursor_col));
-    require(!rt.column80_hold || rt.cursor_col == screen::kTextColumns, "column-80 hold away from column 80");
+    FUZZ_REQUIRE(!rt.column80_hold || rt.cursor_col == screen::kTextColumns, "column-80 hold away from column 80");
 }
 
 // Stands in for the reader's entry when the runtime delivers an error to the
@@ -93,15 +167,26 @@ struct RecordingHost : screen::Host {
     void critical_box(std::string_view) override { ++critical_boxes; }
 };
 
-// A fresh runtime, current on this thread, without timed pauses.
+// A runtime as good as new for each input, current on this thread, without
+// timed pauses. One runtime per target is reset rather than rebuilt: the
+// allocation of a fresh page costs more than most inputs.
 struct Session {
-    explicit Session(screen::Program program = {}) : rt(program, host)
-    {
-        rt.pause_scale = 0;
-        rt.make_current();
-    }
+    explicit Session(screen::Program program = {}) : rt(program, host) {}
     RecordingHost host;
     screen::Runtime rt;
+
+    // The target's one session, reset for the next input.
+    static Session& fresh(screen::Program program = {})
+    {
+        static Session session(program);
+        session.host.boxes.clear();
+        session.host.critical_boxes = 0;
+        session.host.answer = screen::BoxAnswer::No;
+        session.rt.reset();
+        session.rt.pause_scale = 0;
+        session.rt.make_current();
+        return session;
+    }
 };
 
 } // namespace fuzz

@@ -51,19 +51,31 @@ uint8_t image_pixel(const std::vector<int16_t>& a, int first, int w, int x, int 
     return colour;
 }
 
-void require_page(screen::Runtime& rt, const Shadow& want, const char* after)
+// Rows `top` to `bottom` of the page equal those of the shadow.
+void require_rows(screen::Runtime& rt, const Shadow& want, int top, int bottom, const char* after)
 {
     std::lock_guard lock(rt.page_mutex);
-    for (int y = 0; y < kHeight; ++y)
+    for (int y = std::max(top, 0); y <= std::min(bottom, kHeight - 1); ++y)
         if (std::memcmp(rt.page.row(y), &want[size_t(y) * kWidth], kWidth) != 0) {
             int x = 0;
             while (rt.page.row(y)[x] == want[size_t(y) * kWidth + size_t(x)])
                 ++x;
-            fuzz::require(false, std::string("after ") + after + " pixel (" + std::to_string(x) + ","
+            FUZZ_REQUIRE(false, std::string("after ") + after + " pixel (" + std::to_string(x) + ","
                                      + std::to_string(y) + ") is " + std::to_string(rt.page.row(y)[x]) + ", expected "
                                      + std::to_string(want[size_t(y) * kWidth + size_t(x)]));
         }
 }
+
+// The pixel rows a step changed in the shadow, checked after the step; the
+// whole page is checked after the last step.
+struct ChangedRows {
+    int top = kHeight, bottom = -1;
+    void add(int64_t first, int64_t last)
+    {
+        top = int(std::min<int64_t>(top, std::max<int64_t>(first, 0)));
+        bottom = int(std::max<int64_t>(bottom, std::min<int64_t>(last, kHeight - 1)));
+    }
+};
 
 // Coordinates mostly about the page's edges, now and then anything at all.
 int coordinate(FuzzedDataProvider& in, int extent)
@@ -94,11 +106,13 @@ int start_element(FuzzedDataProvider& in, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider in(data, size);
-    fuzz::Session session;
+    fuzz::Session& session = fuzz::Session::fresh();
     session.host.answer = screen::BoxAnswer::Yes; // go on after each refusal
     screen::Runtime& rt = session.rt;
     screen::select_mode_640x480();
-    Shadow want(size_t(kWidth) * kHeight, 0);
+    // One shadow for all inputs: a fresh one would cost its allocation.
+    static Shadow want;
+    want.assign(size_t(kWidth) * kHeight, 0);
 
     // Three arrays that the operations share, so a capture can be drawn.
     std::array<std::vector<int16_t>, 3> arrays;
@@ -112,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int step = 0; step < 24 && in.remaining_bytes() > 0; ++step) {
             int expected_error = 0;
             const char* what = "";
+            ChangedRows changed;
             switch (in.ConsumeIntegralInRange(0, 5)) {
             case 0: {
                 what = "fill_rect";
@@ -119,9 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const int x2 = coordinate(in, kWidth), y2 = coordinate(in, kHeight);
                 const int colour = in.ConsumeIntegral<int>();
                 screen::fill_rect(x1, y1, x2, y2, colour);
+                const int64_t left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), kWidth - 1);
                 for (int64_t y = std::max(std::min(y1, y2), 0); y <= std::min(std::max(y1, y2), kHeight - 1); ++y)
-                    for (int64_t x = std::max(std::min(x1, x2), 0); x <= std::min(std::max(x1, x2), kWidth - 1); ++x)
-                        want[size_t(y * kWidth + x)] = uint8_t(colour & 15);
+                    if (left <= right)
+                        std::fill_n(&want[size_t(y * kWidth + left)], right - left + 1, uint8_t(colour & 15));
+                changed.add(std::min(y1, y2), std::max(y1, y2));
                 break;
             }
             case 1: {
@@ -131,13 +148,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 screen::pset(x, y, colour);
                 if (on_page(x, y))
                     want[size_t(y) * kWidth + size_t(x)] = uint8_t(colour & 15);
+                changed.add(y, y);
                 break;
             }
             case 2: {
                 what = "point";
                 const int x = coordinate(in, kWidth), y = coordinate(in, kHeight);
                 const int got = screen::point(x, y);
-                fuzz::require(on_page(x, y) ? got == want[size_t(y) * kWidth + size_t(x)] : got == -1,
+                FUZZ_REQUIRE(on_page(x, y) ? got == want[size_t(y) * kWidth + size_t(x)] : got == -1,
                               "point gives " + std::to_string(got));
                 break;
             }
@@ -167,17 +185,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (!on_page(left, top) || !on_page(right, bottom)
                     || room_bytes(a, first) < image_bytes(w, hgt)) {
                     expected_error = 5;
-                    fuzz::require(a == old, "a refused capture wrote into the array");
+                    FUZZ_REQUIRE(a == old, "a refused capture wrote into the array");
                     break;
                 }
                 const int64_t last = first + (image_bytes(w, hgt) + 1) / 2; // one past the image
                 for (size_t i = 0; i < a.size(); ++i)
-                    fuzz::require((int64_t(i) >= first && int64_t(i) < last) || a[i] == old[i],
+                    FUZZ_REQUIRE((int64_t(i) >= first && int64_t(i) < last) || a[i] == old[i],
                                   "capture wrote element " + std::to_string(i) + " outside its image");
-                fuzz::require(a[size_t(first)] == w && a[size_t(first) + 1] == hgt, "capture header differs");
+                FUZZ_REQUIRE(a[size_t(first)] == w && a[size_t(first) + 1] == hgt, "capture header differs");
                 for (int r = 0; r < hgt; ++r)
                     for (int x = 0; x < w; ++x)
-                        fuzz::require(image_pixel(a, first, int(w), x, r)
+                        FUZZ_REQUIRE(image_pixel(a, first, int(w), x, r)
                                           == want[size_t(top + r) * kWidth + size_t(left + x)],
                                       "captured pixel differs from the page");
                 break;
@@ -200,6 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     expected_error = 5;
                     break;
                 }
+                changed.add(y, y + hgt - 1);
                 for (int r = 0; r < hgt; ++r)
                     for (int i = 0; i < w; ++i) {
                         uint8_t& p = want[size_t(y + r) * kWidth + size_t(x + i)];
@@ -222,19 +241,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             }
             const int raised = rt.pending_error;
-            fuzz::require(raised == expected_error, std::string(what) + " raised error " + std::to_string(raised)
+            FUZZ_REQUIRE(raised == expected_error, std::string(what) + " raised error " + std::to_string(raised)
                                                         + ", expected " + std::to_string(expected_error));
-            require_page(rt, want, what);
+            require_rows(rt, want, changed.top, changed.bottom, what);
             if (raised) {
                 screen::stop_point();
-                fuzz::require(session.host.boxes.size() == 1 && session.host.boxes[0] == raised,
+                FUZZ_REQUIRE(session.host.boxes.size() == 1 && session.host.boxes[0] == raised,
                               "the error box did not show it");
                 session.host.boxes.clear();
             }
         }
     } catch (const screen::ProgramEnd&) {
-        fuzz::require(false, "the program ended while drawing");
+        FUZZ_REQUIRE(false, "the program ended while drawing");
     }
+    require_rows(rt, want, 0, kHeight - 1, "the last step");
     fuzz::require_sound_page(rt);
     return 0;
 }

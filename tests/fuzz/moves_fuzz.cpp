@@ -117,7 +117,7 @@ void require_board(const Board& want, int turn)
             const bool sound = got[r][f] >= -6 && got[r][f] <= 6 && (f != 8 || got[r][f] == 0);
             if (sound && got[r][f] == want[r][f])
                 continue;
-            fuzz::require(false, "code " + std::to_string(got[r][f]) + ", expected " + std::to_string(want[r][f])
+            FUZZ_REQUIRE(false, "code " + std::to_string(got[r][f]) + ", expected " + std::to_string(want[r][f])
                                      + " at (" + std::to_string(r) + "," + std::to_string(f) + ") after half-move "
                                      + std::to_string(turn));
         }
@@ -128,7 +128,7 @@ void require_board(const Board& want, int turn)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider in(data, size);
-    fuzz::Session session(fuzz::report_recorder());
+    fuzz::Session& session = fuzz::Session::fresh(fuzz::report_recorder());
     screen::select_mode_640x480();
     create_reader_variables();
     // Errors end in the report, as they do once a score file was named.
@@ -205,24 +205,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             apply_half_move();
             screen::stop_point();
 
-            fuzz::require(expected_error == 0, "no error where error 9 was expected");
+            FUZZ_REQUIRE(expected_error == 0, "no error where error 9 was expected");
             require_board(want, turn);
-            fuzz::require(move_type(1) == 0 && rook_move_pending(1) == 0 && moved_piece == 0,
+            FUZZ_REQUIRE(move_type(1) == 0 && rook_move_pending(1) == 0 && moved_piece == 0,
                           "move type, pending rook or moved piece left set");
             for (int i = 1; i <= 4; ++i)
-                fuzz::require(from_square(i) == 0 && to_square(i) == 0, "move squares left set");
+                FUZZ_REQUIRE(from_square(i) == 0 && to_square(i) == 0, "move squares left set");
             std::string w, b;
             expected_split(stored[size_t(number)], w, b);
-            fuzz::require(white_move == w && black_move == b, "the split differs");
+            FUZZ_REQUIRE(white_move == w && black_move == b, "the split differs");
             if (!white)
                 ++number;
             white = !white;
         }
     } catch (const screen::ProgramEnd&) {
-        fuzz::require(fuzz::reported == 9, "error " + std::to_string(fuzz::reported) + " in a replay turn");
-        fuzz::require(expected_error == 9, "error 9 where none was expected");
+        FUZZ_REQUIRE(fuzz::reported == 9, "error " + std::to_string(fuzz::reported) + " in a replay turn");
+        FUZZ_REQUIRE(expected_error == 9, "error 9 where none was expected");
         require_board(want, -1);
     }
-    fuzz::require(session.host.boxes.empty() && session.host.critical_boxes == 0, "an error went to a box");
+    FUZZ_REQUIRE(session.host.boxes.empty() && session.host.critical_boxes == 0, "an error went to a box");
     return 0;
 }

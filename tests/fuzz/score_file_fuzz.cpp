@@ -91,7 +91,7 @@ void write_score_file(const uint8_t* data, size_t size)
 {
     std::ofstream out(std::string(kFileName), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    fuzz::require(bool(out.flush()), "could not write the score file");
+    FUZZ_REQUIRE(bool(out.flush()), "could not write the score file");
 }
 
 } // namespace
@@ -102,8 +102,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
     std::string pattern = base + "/score_file_fuzz_XXXXXX";
     const char* folder = mkdtemp(pattern.data());
-    fuzz::require(folder != nullptr, "no temporary folder");
-    fuzz::require(chdir(folder) == 0, "cannot enter the temporary folder");
+    FUZZ_REQUIRE(folder != nullptr, "no temporary folder");
+    FUZZ_REQUIRE(chdir(folder) == 0, "cannot enter the temporary folder");
     static std::string to_remove = folder;
     std::atexit([] {
         std::error_code ignored;
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     write_score_file(data, size);
     const Reading want = expected_reading(std::string_view(reinterpret_cast<const char*>(data), size));
 
-    fuzz::Session session(fuzz::report_recorder());
+    fuzz::Session& session = fuzz::Session::fresh(fuzz::report_recorder());
     screen::Runtime& rt = session.rt;
     screen::select_mode_640x480();
     create_reader_variables();
@@ -137,29 +137,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const screen::ProgramEnd&) {
     }
 
-    fuzz::require(rt.armed, "the error report is not armed");
-    fuzz::require(session.host.boxes.empty() && session.host.critical_boxes == 0, "an error went to a box, not to the report");
-    fuzz::require(fuzz::one_of(fuzz::reported, { 0, 9, 53, 62, 68, 70, 75, 76 }),
+    FUZZ_REQUIRE(rt.armed, "the error report is not armed");
+    FUZZ_REQUIRE(session.host.boxes.empty() && session.host.critical_boxes == 0, "an error went to a box, not to the report");
+    FUZZ_REQUIRE(fuzz::one_of(fuzz::reported, { 0, 9, 53, 62, 68, 70, 75, 76 }),
                   "error " + std::to_string(fuzz::reported) + " is not one that reading raises");
-    fuzz::require(fuzz::reported == want.error,
+    FUZZ_REQUIRE(fuzz::reported == want.error,
                   "error " + std::to_string(fuzz::reported) + ", expected " + std::to_string(want.error));
-    fuzz::require(listed == (want.error == 0), "the listing ran after an error, or not after a clean read");
-    fuzz::require(line_count == want.count,
+    FUZZ_REQUIRE(listed == (want.error == 0), "the listing ran after an error, or not after a clean read");
+    FUZZ_REQUIRE(line_count == want.count,
                   "line_count " + std::to_string(line_count) + ", expected " + std::to_string(want.count));
-    fuzz::require(line_count >= 0 && line_count <= kMaxLines + (want.error == 9 ? 1 : 0), "line_count out of range");
+    FUZZ_REQUIRE(line_count >= 0 && line_count <= kMaxLines + (want.error == 9 ? 1 : 0), "line_count out of range");
 
     const auto lines = score_lines.span();
-    fuzz::require(lines[0].empty(), "score line 0 was written");
+    FUZZ_REQUIRE(lines[0].empty(), "score line 0 was written");
     for (size_t i = 1; i < lines.size(); ++i) {
         if (i <= want.lines.size()) {
-            fuzz::require(!lines[i].empty(), "stored score line " + std::to_string(i) + " is empty");
-            fuzz::require(lines[i] == want.lines[i - 1], "score line " + std::to_string(i) + " differs");
+            FUZZ_REQUIRE(!lines[i].empty(), "stored score line " + std::to_string(i) + " is empty");
+            FUZZ_REQUIRE(lines[i] == want.lines[i - 1], "score line " + std::to_string(i) + " differs");
         } else {
-            fuzz::require(lines[i].empty(), "score line " + std::to_string(i) + " beyond the items");
+            FUZZ_REQUIRE(lines[i].empty(), "score line " + std::to_string(i) + " beyond the items");
         }
     }
     if (listed)
-        fuzz::require(rt.files.empty(), "the score file is still open after a clean read");
+        FUZZ_REQUIRE(rt.files.empty(), "the score file is still open after a clean read");
     fuzz::require_cursor_on_grid(rt);
     fuzz::require_sound_page(rt);
     return 0;

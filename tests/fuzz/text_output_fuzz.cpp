@@ -2,13 +2,16 @@
 // arbitrary cursor positions and colours. The only error is 5 (a cursor or a
 // colour out of range, which then changes nothing); the cursor always stays
 // on the grid; a single character paints its whole cell; zone advances and
-// line ends put the cursor where the placement rules say; the page stays a
-// 640x480 page of indices 0 to 15.
+// line ends put the cursor where the placement rules say; the batched way of
+// writing gives what glyph by glyph gives; the page stays a 640x480 page of
+// indices 0 to 15.
+#include "screen/core/text_output.h"
 #include "tests/fuzz/fuzz_support.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,7 +32,7 @@ Cursor cursor_of(screen::Runtime& rt) { return { rt.cursor_row, rt.cursor_col, r
 
 void require_cursor(screen::Runtime& rt, Cursor want, const char* after)
 {
-    fuzz::require(rt.cursor_row == want.row && rt.cursor_col == want.col && rt.column80_hold == want.hold,
+    FUZZ_REQUIRE(rt.cursor_row == want.row && rt.cursor_col == want.col && rt.column80_hold == want.hold,
                   std::string("after ") + after + " the cursor is at " + std::to_string(rt.cursor_row) + ","
                       + std::to_string(rt.cursor_col) + (rt.column80_hold ? " held" : "") + ", expected "
                       + std::to_string(want.row) + "," + std::to_string(want.col) + (want.hold ? " held" : ""));
@@ -43,7 +46,7 @@ void require_cell(screen::Runtime& rt, int row, int col, uint8_t c, int ink)
         const uint8_t* p = rt.page.row((row - 1) * screen::kCellHeight + y) + (col - 1) * screen::kCellWidth;
         for (int x = 0; x < screen::kCellWidth; ++x) {
             const int want = (screen::kFont8x16[c][y] & (0x80 >> x)) ? ink : 0;
-            fuzz::require(p[x] == want, "cell " + std::to_string(row) + "," + std::to_string(col)
+            FUZZ_REQUIRE(p[x] == want, "cell " + std::to_string(row) + "," + std::to_string(col)
                                             + " of byte " + std::to_string(c) + " is not painted whole");
         }
     }
@@ -61,16 +64,17 @@ int any_or_near(FuzzedDataProvider& in, int lo, int hi)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider in(data, size);
-    fuzz::Session session;
+    fuzz::Session& session = fuzz::Session::fresh();
     session.host.answer = screen::BoxAnswer::Yes; // go on after each refusal
     screen::Runtime& rt = session.rt;
     screen::select_mode_640x480();
 
+    bool compared_batched = false;
     try {
         for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
             const Cursor before = cursor_of(rt);
             int expected_error = 0;
-            switch (in.ConsumeIntegralInRange(0, 8)) {
+            switch (in.ConsumeIntegralInRange(0, 9)) {
             case 0: {
                 const int row = any_or_near(in, 1, kRows), col = any_or_near(in, 1, kColumns);
                 screen::locate(row, col);
@@ -121,10 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const int old = rt.text_colour;
                 screen::set_text_colour(colour);
                 if (colour >= 0 && colour <= 15) {
-                    fuzz::require(rt.text_colour == colour, "text colour not set");
+                    FUZZ_REQUIRE(rt.text_colour == colour, "text colour not set");
                 } else {
                     expected_error = 5;
-                    fuzz::require(rt.text_colour == old, "text colour changed by a bad value");
+                    FUZZ_REQUIRE(rt.text_colour == old, "text colour changed by a bad value");
                 }
                 break;
             }
@@ -135,21 +139,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 screen::clear_screen();
                 require_cursor(rt, { 1, 1, false }, "clearing");
                 break;
+            case 9: {
+                // The batched way gives the page, cursor and hold of glyph by
+                // glyph: compared once per input, since each comparison copies
+                // the page twice; later batched texts are only written.
+                const std::string text = in.ConsumeRandomLengthString(400);
+                if (compared_batched) {
+                    screen::print_item_along(text, screen::TextPath::Batched);
+                    break;
+                }
+                compared_batched = true;
+                static std::vector<uint8_t> page_before, glyph_page;
+                fuzz::save_page(rt.page, page_before);
+                screen::print_item_along(text, screen::TextPath::Glyphs);
+                const Cursor by_glyphs = cursor_of(rt);
+                fuzz::save_page(rt.page, glyph_page);
+                fuzz::restore_page(rt.page, page_before);
+                rt.cursor_row = before.row;
+                rt.cursor_col = before.col;
+                rt.column80_hold = before.hold;
+                screen::print_item_along(text, screen::TextPath::Batched);
+                require_cursor(rt, by_glyphs, "a batched text");
+                FUZZ_REQUIRE(fuzz::page_equals(rt.page, glyph_page), "the batched text left another page");
+                break;
+            }
             }
             const int raised = rt.pending_error;
-            fuzz::require(raised == expected_error,
+            FUZZ_REQUIRE(raised == expected_error,
                           "error " + std::to_string(raised) + ", expected " + std::to_string(expected_error));
             if (raised) {
                 require_cursor(rt, before, "a refused operation");
                 screen::stop_point();
-                fuzz::require(session.host.boxes.size() == 1 && session.host.boxes[0] == raised,
+                FUZZ_REQUIRE(session.host.boxes.size() == 1 && session.host.boxes[0] == raised,
                               "the error box did not show it");
                 session.host.boxes.clear();
             }
             fuzz::require_cursor_on_grid(rt);
         }
     } catch (const screen::ProgramEnd&) {
-        fuzz::require(false, "the program ended during text output");
+        FUZZ_REQUIRE(false, "the program ended during text output");
     }
     fuzz::require_sound_page(rt);
     return 0;

@@ -164,12 +164,16 @@ TEST_F(FilesTest, TheEndOfFileTestTakesTheLengthAnewUntilTheEndIsMarked)
     EXPECT_EQ(item, "X");
     EXPECT_TRUE(end_of_file(2));
 
-    // A file that shrinks below the read position.
+    // A file that shrinks below the read position: the bytes already read
+    // are still taken, then the new length gives the end.
     write("shrink.txt", "ABC,DEF");
     open_for_input("shrink.txt", 3);
     input_item(3, item);
     EXPECT_FALSE(end_of_file(3));
     fs::resize_file("shrink.txt", 2);
+    EXPECT_FALSE(end_of_file(3));
+    input_item(3, item);
+    EXPECT_EQ(item, "DEF");
     EXPECT_TRUE(end_of_file(3));
     EXPECT_FALSE(error_pending());
 }
@@ -312,6 +316,50 @@ TEST_F(FilesTest, WhileAnErrorIsPendingOnlyClosingAllFilesActs)
     close_all_files();
     EXPECT_TRUE(h.runtime().files.empty());
     EXPECT_EQ(h.runtime().pending_error, 62);
+}
+
+} // namespace
+
+namespace {
+
+// Items longer than the reading buffer and its blocks, and the separators,
+// blanks and byte 26 around the points where they are refilled.
+TEST_F(FilesTest, LongItemsReadLikeShortOnes)
+{
+    const size_t mib = size_t(1) << 20;
+    const std::string xs(3 * mib + 5, 'X');
+    const std::string quoted_body = [&] {
+        std::string s;
+        while (s.size() < 2 * mib)
+            s += "a, \t\r\n";
+        return s;
+    }();
+    const std::string ys(mib - 2, 'Y');
+    struct Case {
+        std::string name, bytes;
+        std::vector<std::string> items;
+        int error;
+    };
+    const Case cases[] = {
+        { "trailing blanks", xs + "  \t \r\nB", { xs, "B" }, 0 },
+        { "quoted", "\"" + quoted_body + "\"junk" + std::string(70000, 'j') + "\nNext", { quoted_body, "Next" }, 0 },
+        { "blanks around", std::string(70000, ' ') + "A" + std::string(70000, '\t') + ",C", { "A", "C" }, 0 },
+        { "byte 26 inside", xs + "\x1a" + "rest", { xs }, 0 },
+        { "blanks across a block", ys + std::string(10, ' ') + "Z\n", { ys + std::string(10, ' ') + "Z" }, 0 },
+        { "blanks end at a block", ys + std::string(10, ' ') + "\n", { ys }, 0 },
+        { "unclosed quote", "\"" + xs, { xs }, 0 },
+        { "only blanks after", "A\n" + std::string(100000, ' '), { "A" }, kInputPastEndOfFile },
+    };
+    for (const auto& c : cases) {
+        write("long.txt", c.bytes);
+        const Reading r = read_all("long.txt");
+        EXPECT_EQ(r.error, c.error) << c.name;
+        ASSERT_EQ(r.items.size(), c.items.size()) << c.name;
+        for (size_t i = 0; i < c.items.size(); ++i)
+            EXPECT_TRUE(r.items[i] == c.items[i]) << c.name << ", item " << i << " has " << r.items[i].size() << " bytes";
+        close_all_files();
+        h.runtime().pending_error = 0;
+    }
 }
 
 } // namespace

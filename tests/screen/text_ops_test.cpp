@@ -104,6 +104,10 @@ TEST_F(TextOps, TrimsRemoveSpacesOnlyNeverTabs)
     for (const auto& c : cases) {
         EXPECT_EQ(ltrim(c[0]), c[1]) << '[' << c[0] << ']';
         EXPECT_EQ(rtrim(c[0]), c[2]) << '[' << c[0] << ']';
+        // A text given away is trimmed the same, where it stands.
+        EXPECT_EQ(ltrim(std::string(c[0])), c[1]) << "given [" << c[0] << ']';
+        EXPECT_EQ(rtrim(std::string(c[0])), c[2]) << "given [" << c[0] << ']';
+        EXPECT_EQ(rtrim(ltrim(std::string(c[0]))), rtrim(ltrim(c[0]))) << "both [" << c[0] << ']';
     }
 }
 

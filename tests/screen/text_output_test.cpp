@@ -1,10 +1,12 @@
 // Text output as tables: what is printed, which rows of text result, where
 // the cursor ends. Text is read back from the pixels through the font.
+#include "screen/core/text_output.h"
 #include "screen/testing/headless.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -547,6 +549,153 @@ TEST_F(TextOutput, TextColourOutside0To15RaisesError5)
     EXPECT_EQ(rt().pending_error, kIllegalFunctionCall);
     rt().pending_error = 0;
     EXPECT_EQ(rt().text_colour, 7);
+}
+
+// --- Glyph by glyph and batched give the same result -------------------------
+
+// A page whose every pixel row differs, so that a wrong scroll shows.
+void fill_with_pattern(Page& page)
+{
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            page.set(x, y, uint8_t((x / 3 + y * 7) % 16));
+}
+
+// `n` bytes of letters with `every`-th byte taken from `controls` in turn.
+std::string sprinkled(size_t n, size_t every, std::string_view controls)
+{
+    std::string s = letters(int(n));
+    size_t k = 0;
+    for (size_t i = every - 1; i < n; i += every)
+        s[i] = controls[k++ % controls.size()];
+    return s;
+}
+
+TEST_F(TextOutput, BatchedOutputGivesThePageCursorAndHoldOfGlyphByGlyph)
+{
+    rt().pause_scale = 0; // the bell's pause
+    struct Start {
+        int row, column;
+        bool hold;
+    };
+    // The edges of the placement rules: the corners, column 80 with and
+    // without the hold, the last scrolling row and the bottom row.
+    const Start starts[] = {
+        { 1, 1, false }, { 1, 2, false }, { 1, 80, false }, { 1, 80, true },
+        { 14, 40, false }, { 28, 80, true }, { 29, 1, false }, { 29, 79, false },
+        { 29, 80, false }, { 29, 80, true }, { 30, 1, false }, { 30, 80, false },
+        { 30, 80, true },
+    };
+    const std::string controls = "\t\n\r\x0b\x1c\x1d\x1e\x1f";
+    const std::vector<std::string> texts = {
+        "x",
+        letters(79),
+        letters(80),
+        letters(81),
+        letters(2400),
+        letters(80 * 29 * 3 + 17),
+        letters(100000),
+        "ab\ncd\r\tef",
+        std::string(40, '\n') + "tail",
+        std::string(300, '\t'),
+        sprinkled(5000, 7, controls),
+        sprinkled(20000, 81, controls),
+        sprinkled(9000, 13, "\x1e\x1e\x1e\x1d\n"),
+        sprinkled(6000, 997, "\x0c") + "after the clear",
+        sprinkled(3000, 50, "\a\x0c\x1f"),
+        letters(4096 * 2 + 5) + "\x0c",
+        std::string(5000, '\x1f') + letters(200),
+    };
+    for (const auto& start : starts) {
+        for (size_t t = 0; t < texts.size(); ++t) {
+            const std::string where = "text " + std::to_string(t) + " from row " + std::to_string(start.row)
+                + ", column " + std::to_string(start.column) + (start.hold ? ", held" : "");
+            std::vector<uint8_t> pages[2];
+            int rows[2], columns[2];
+            bool holds[2];
+            const TextPath paths[] = { TextPath::Glyphs, TextPath::Batched };
+            for (int p = 0; p < 2; ++p) {
+                fill_with_pattern(rt().page);
+                rt().cursor_row = start.row;
+                rt().cursor_col = start.column;
+                rt().column80_hold = start.hold;
+                print_item_along(texts[t], paths[p]);
+                rt().page.copy_to(pages[p]);
+                rows[p] = rt().cursor_row;
+                columns[p] = rt().cursor_col;
+                holds[p] = rt().column80_hold;
+            }
+            EXPECT_EQ(rows[1], rows[0]) << where;
+            EXPECT_EQ(columns[1], columns[0]) << where;
+            EXPECT_EQ(holds[1], holds[0]) << where;
+            EXPECT_TRUE(pages[1] == pages[0]) << where;
+        }
+    }
+}
+
+TEST_F(TextOutput, ManyScrollsAtOnceEqualOneAfterTheOther)
+{
+    for (int64_t count : { 0, 1, 2, 28, 29, 30, 57, 1000001 }) {
+        Page one_by_one, at_once;
+        for (Page* page : { &one_by_one, &at_once }) {
+            page->set_size(480);
+            fill_with_pattern(*page);
+        }
+        for (int64_t i = 0; i < std::min<int64_t>(count, 29 * 3 + count % 29); ++i)
+            one_by_one.scroll_up();
+        at_once.scroll_up(count);
+        std::vector<uint8_t> a, b;
+        one_by_one.copy_to(a);
+        at_once.copy_to(b);
+        EXPECT_TRUE(a == b) << count << " scrolls";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A long text answers a close or Pause while it is being written: Pause
+// holds it part-way, with the page showing what is written so far.
+struct LongText {
+    static inline std::atomic<bool> written { false };
+    static void entry()
+    {
+        const std::string text(40'000'000, 'L');
+        read_key();
+        print_item(text);
+        written = true;
+        read_key();
+    }
+};
+
+TEST(LongTextOutput, PauseHoldsItPartWayAndAKeyGoesOn)
+{
+    LongText::written = false;
+    Headless h(Program { LongText::entry, {} });
+    h.start();
+    ASSERT_TRUE(h.wait_for_key_wait());
+    h.press("x");
+    h.press_pause();
+    ASSERT_TRUE(h.wait_for_key_wait()); // held by the pause
+    EXPECT_FALSE(LongText::written.load());
+    h.press("y"); // ends the pause, not delivered
+    ASSERT_TRUE(h.wait_for_key_wait());
+    EXPECT_TRUE(LongText::written.load());
+    h.close();
+    EXPECT_EQ(h.wait_exit(), 0);
+}
+
+TEST(LongTextOutput, ACloseEndsItPartWay)
+{
+    LongText::written = false;
+    Headless h(Program { LongText::entry, {} });
+    h.start();
+    ASSERT_TRUE(h.wait_for_key_wait());
+    h.press("x");
+    h.close();
+    EXPECT_EQ(h.wait_exit(), 0);
+    EXPECT_FALSE(LongText::written.load());
 }
 
 } // namespace
