@@ -56,7 +56,7 @@ bool error_pending();
 // Inline, since the reader passes one after every step: only the flag that
 // something needs attention is read here.
 namespace detail {
-extern constinit thread_local const std::atomic<bool>* t_attention; // never null
+extern constinit thread_local const std::atomic<unsigned>* t_attention; // never null
 void answer_stop_point(int line);
 } // namespace detail
 inline void stop_point(std::source_location where = std::source_location::current())

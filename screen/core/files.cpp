@@ -29,7 +29,7 @@ constexpr int kMaxFileNumber = 255;
 constexpr int kEndOfText = 26;
 constexpr int kNoByte = -1;
 
-struct Runtime::OpenFile {
+struct Files::OpenFile {
     int fd = -1;
     std::array<uint8_t, size_t(64) << 10> buffer;
     size_t at = 0;            // next unread byte in buffer
@@ -45,7 +45,7 @@ struct Runtime::OpenFile {
     int64_t position() const { return buffer_start + int64_t(at); }
 };
 
-using OpenFile = Runtime::OpenFile;
+using OpenFile = Files::OpenFile;
 
 int open_failure_error(int err, const std::string& name)
 {
@@ -143,8 +143,8 @@ int peek_byte(OpenFile& f)
         return f.buffer[f.at];
     // A long item is read in many refills: each answers a close or Pause.
     Runtime& rt = Runtime::current();
-    if (rt.attention.load(std::memory_order_relaxed))
-        rt.hold_or_end();
+    if (rt.needs_attention())
+        rt.input.hold_or_end();
     f.buffer_start += int64_t(f.filled);
     f.at = f.filled = 0;
     ssize_t n;
@@ -328,97 +328,81 @@ bool take_item_in_buffer(OpenFile& f, std::string& item)
 
 OpenFile* find_file(Runtime& rt, int number)
 {
-    if (rt.recent_file && rt.recent_file_number == number)
-        return rt.recent_file;
-    const auto it = rt.files.find(number);
-    if (it == rt.files.end()) {
+    OpenFile* f = rt.files.find(number);
+    if (!f)
         raise_error(kIllegalFunctionCall);
-        return nullptr;
-    }
-    rt.recent_file = it->second.get();
-    rt.recent_file_number = number;
-    return rt.recent_file;
-}
-
-void forget_recent_file(Runtime& rt)
-{
-    rt.recent_file = nullptr;
-    rt.recent_file_number = 0;
+    return f;
 }
 
 } // namespace
 
 int free_file_number()
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
+    return operation([&](Runtime& rt) -> int {
+        for (int n = 1; n <= kMaxFileNumber; ++n)
+            if (!rt.files.is_open(n))
+                return n;
+        raise_error(kIllegalFunctionCall);
         return 0;
-    for (int n = 1; n <= kMaxFileNumber; ++n)
-        if (!rt.files.contains(n))
-            return n;
-    raise_error(kIllegalFunctionCall);
-    return 0;
+    });
 }
 
 void open_for_input(std::string_view name, int number)
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    if (number < 1 || number > kMaxFileNumber || rt.files.contains(number)) {
-        raise_error(kIllegalFunctionCall);
-        return;
-    }
-    const std::string path(name);
-    if (path.find('\0') != std::string::npos) {
-        raise_error(kFileNotFound);
-        return;
-    }
-    int err = 0;
-    const int fd = open_descriptor(path, err);
-    if (fd < 0) {
-        raise_error(open_failure_error(err, path));
-        return;
-    }
-    auto file = std::make_shared<OpenFile>(fd);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        raise_error(kFileNotFound);
-        return;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        raise_error(kPermissionDenied); // a folder is refused as a file
-        return;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    forget_recent_file(rt);
-    rt.files[number] = file;
-    // A byte 26 as the very first byte leaves the file without data.
-    if (st.st_size > 0 && peek_byte(*file) == kEndOfText)
-        file->end_marked = true;
+    operation([&](Runtime& rt) {
+        if (number < 1 || number > kMaxFileNumber || rt.files.is_open(number)) {
+            raise_error(kIllegalFunctionCall);
+            return;
+        }
+        const std::string path(name);
+        if (path.find('\0') != std::string::npos) {
+            raise_error(kFileNotFound);
+            return;
+        }
+        int err = 0;
+        const int fd = open_descriptor(path, err);
+        if (fd < 0) {
+            raise_error(open_failure_error(err, path));
+            return;
+        }
+        auto file = std::make_shared<OpenFile>(fd);
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            raise_error(kFileNotFound);
+            return;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            raise_error(kPermissionDenied); // a folder is refused as a file
+            return;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        rt.files.add(number, file);
+        // A byte 26 as the very first byte leaves the file without data.
+        if (st.st_size > 0 && peek_byte(*file) == kEndOfText)
+            file->end_marked = true;
+    });
 }
 
 bool end_of_file(int number)
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return false;
-    OpenFile* f = find_file(rt, number);
-    if (!f)
-        return false;
-    if (f->end_marked)
-        return true;
-    // Bytes already read are there to be taken whatever the file's length
-    // is now; only past them is the length asked anew. (Asking at every
-    // test would cost a system call per item.)
-    if (f->at < f->filled)
-        return false;
-    struct stat st;
-    if (::fstat(f->fd, &st) != 0) {
-        raise_error(read_failure_error(errno));
-        return false;
-    }
-    return f->position() >= int64_t(st.st_size);
+    return operation([&](Runtime& rt) -> bool {
+        OpenFile* f = find_file(rt, number);
+        if (!f)
+            return false;
+        if (f->end_marked)
+            return true;
+        // Bytes already read are there to be taken whatever the file's length
+        // is now; only past them is the length asked anew. (Asking at every
+        // test would cost a system call per item.)
+        if (f->at < f->filled)
+            return false;
+        struct stat st;
+        if (::fstat(f->fd, &st) != 0) {
+            raise_error(read_failure_error(errno));
+            return false;
+        }
+        return f->position() >= int64_t(st.st_size);
+    });
 }
 
 namespace {
@@ -431,7 +415,7 @@ namespace {
     while (is_blank(b))
         b = take_and_peek(*f);
     if (b == kNoByte) {
-        if (rt.pending_error)
+        if (operations_skipped(rt))
             return; // the read failed
         item.clear();
         raise_error(kInputPastEndOfFile);
@@ -461,7 +445,7 @@ namespace {
         if (take_and_peek(*f) == partner)
             take_and_peek(*f);
     }
-    if (rt.pending_error)
+    if (operations_skipped(rt))
         return;
     item = text.take(drop_blanks);
 }
@@ -470,29 +454,24 @@ namespace {
 
 void input_item(int number, std::string& item)
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    OpenFile* f = find_file(rt, number);
-    if (f && !take_item_in_buffer(*f, item))
-        read_item(rt, f, item);
+    operation([&](Runtime& rt) {
+        OpenFile* f = find_file(rt, number);
+        if (f && !take_item_in_buffer(*f, item))
+            read_item(rt, f, item);
+    });
 }
 
 void close_file(int number)
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    forget_recent_file(rt);
-    rt.files.erase(number);
+    operation([&](Runtime& rt) {
+        rt.files.remove(number);
+    });
 }
 
 void close_all_files()
 {
     // Also while an error is pending: the program's end relies on it.
-    Runtime& rt = Runtime::current();
-    forget_recent_file(rt);
-    rt.files.clear();
+    Runtime::current().files.clear();
 }
 
 } // namespace screen

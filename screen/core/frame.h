@@ -12,13 +12,6 @@
 
 namespace screen {
 
-// What a frame is built from, copied out of the runtime under its lock.
-struct PageCopy {
-    std::vector<uint8_t> indices = std::vector<uint8_t>(size_t(kPageWidth) * kMaxPageHeight); // top row first
-    int height = 0;
-    std::array<Rgb6, 16> palette {};
-};
-
 class Frame {
 public:
     // Brings the image up to date with `page` and the box over it (none when

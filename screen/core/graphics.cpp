@@ -65,126 +65,115 @@ void put_byte(std::span<int16_t> array, int first, int64_t i, uint8_t b)
 
 void fill_rect(int x1, int y1, int x2, int y2, int colour)
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    {
-        std::lock_guard lock(rt.page_mutex);
-        Page& page = rt.page;
-        const int left = std::max(std::min(x1, x2), 0);
-        const int right = std::min(std::max(x1, x2), page.width() - 1);
-        const int top = std::max(std::min(y1, y2), 0);
-        const int bottom = std::min(std::max(y1, y2), page.height() - 1);
-        if (left > right) // wholly left or right of the page
-            return;
-        for (int y = top; y <= bottom; ++y)
-            std::fill(page.row(y) + left, page.row(y) + right + 1, uint8_t(colour & 15));
-    }
-    rt.touched();
+    operation([&](Runtime& rt) {
+        {
+            auto edit = rt.display.edit();
+            Page& page = edit.page();
+            const int left = std::max(std::min(x1, x2), 0);
+            const int right = std::min(std::max(x1, x2), page.width() - 1);
+            const int top = std::max(std::min(y1, y2), 0);
+            const int bottom = std::min(std::max(y1, y2), page.height() - 1);
+            if (left > right) // wholly left or right of the page
+                return;
+            for (int y = top; y <= bottom; ++y)
+                std::fill(page.row(y) + left, page.row(y) + right + 1, uint8_t(colour & 15));
+        }
+    });
 }
 
 void pset(int x, int y, int colour)
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    {
-        std::lock_guard lock(rt.page_mutex);
-        if (!on_page(rt.page, x, y))
+    operation([&](Runtime& rt) {
+        if (!on_page(rt.display.page(), x, y))
             return;
-        rt.page.set(x, y, uint8_t(colour & 15));
-    }
-    rt.touched();
+        rt.display.edit().page().set(x, y, uint8_t(colour & 15));
+    });
 }
 
 int point(int x, int y)
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return 0;
-    std::lock_guard lock(rt.page_mutex);
-    if (!on_page(rt.page, x, y))
-        return -1;
-    return rt.page.get(x, y);
+    return operation([&](Runtime& rt) -> int {
+        const Page& page = rt.display.page();
+        if (!on_page(page, x, y))
+            return -1;
+        return page.get(x, y);
+    });
 }
 
 void capture_image(int x1, int y1, int x2, int y2, std::span<int16_t> array, int first)
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    const int left = std::min(x1, x2), right = std::max(x1, x2);
-    const int top = std::min(y1, y2), bottom = std::max(y1, y2);
-    // Only the reader's thread changes the page size, so no lock for the test.
-    if (!on_page(rt.page, left, top) || !on_page(rt.page, right, bottom)) {
-        raise_error(kIllegalFunctionCall);
-        return;
-    }
-    const int width = right - left + 1, height = bottom - top + 1;
-    if (room(array.size(), first) < image_bytes(width, height)) {
-        raise_error(kIllegalFunctionCall);
-        return;
-    }
-    std::lock_guard lock(rt.page_mutex);
-    array[size_t(first)] = int16_t(width);
-    array[size_t(first) + 1] = int16_t(height);
-    const int64_t stride = plane_bytes(width);
-    int64_t at = 4;
-    for (int r = 0; r < height; ++r) {
-        const uint8_t* pixels = rt.page.row(top + r) + left;
-        for (int p = 0; p < 4; ++p) {
-            for (int64_t b = 0; b < stride; ++b) {
-                uint8_t bits = 0;
-                for (int k = 0; k < 8; ++k) {
-                    const int64_t x = b * 8 + k;
-                    if (x < width && ((pixels[x] >> p) & 1))
-                        bits |= uint8_t(0x80 >> k);
+    operation([&](Runtime& rt) {
+        const int left = std::min(x1, x2), right = std::max(x1, x2);
+        const int top = std::min(y1, y2), bottom = std::max(y1, y2);
+        // Only the reader's thread changes the page, so it reads it unlocked.
+        const Page& page = rt.display.page();
+        if (!on_page(page, left, top) || !on_page(page, right, bottom)) {
+            raise_error(kIllegalFunctionCall);
+            return;
+        }
+        const int width = right - left + 1, height = bottom - top + 1;
+        if (room(array.size(), first) < image_bytes(width, height)) {
+            raise_error(kIllegalFunctionCall);
+            return;
+        }
+        array[size_t(first)] = int16_t(width);
+        array[size_t(first) + 1] = int16_t(height);
+        const int64_t stride = plane_bytes(width);
+        int64_t at = 4;
+        for (int r = 0; r < height; ++r) {
+            const uint8_t* pixels = page.row(top + r) + left;
+            for (int p = 0; p < 4; ++p) {
+                for (int64_t b = 0; b < stride; ++b) {
+                    uint8_t bits = 0;
+                    for (int k = 0; k < 8; ++k) {
+                        const int64_t x = b * 8 + k;
+                        if (x < width && ((pixels[x] >> p) & 1))
+                            bits |= uint8_t(0x80 >> k);
+                    }
+                    put_byte(array, first, at++, bits);
                 }
-                put_byte(array, first, at++, bits);
             }
         }
-    }
+    });
 }
 
 void draw_image(int x, int y, std::span<const int16_t> array, int first, DrawOp op)
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    if (room(array.size(), first) < 4) {
-        raise_error(kIllegalFunctionCall);
-        return;
-    }
-    const int width = array[size_t(first)];
-    const int height = array[size_t(first) + 1];
-    if (width <= 0 || height <= 0 || room(array.size(), first) < image_bytes(width, height)
-        || !fits(rt.page, x, y, width, height)) {
-        raise_error(kIllegalFunctionCall);
-        return;
-    }
-    {
-        std::lock_guard lock(rt.page_mutex);
-        Page& page = rt.page;
-        const int64_t stride = plane_bytes(width);
-        int64_t at = 4;
-        for (int r = 0; r < height; ++r) {
-            uint8_t colours[kPageWidth] = {};
-            for (int p = 0; p < 4; ++p) {
-                for (int64_t b = 0; b < stride; ++b) {
-                    const uint8_t bits = get_byte(array, first, at++);
-                    for (int k = 0; k < 8; ++k) {
-                        const int64_t i = b * 8 + k;
-                        if (i < width && (bits & (0x80 >> k)))
-                            colours[i] |= uint8_t(1 << p);
+    operation([&](Runtime& rt) {
+        if (room(array.size(), first) < 4) {
+            raise_error(kIllegalFunctionCall);
+            return;
+        }
+        const int width = array[size_t(first)];
+        const int height = array[size_t(first) + 1];
+        if (width <= 0 || height <= 0 || room(array.size(), first) < image_bytes(width, height)
+            || !fits(rt.display.page(), x, y, width, height)) {
+            raise_error(kIllegalFunctionCall);
+            return;
+        }
+        {
+            auto edit = rt.display.edit();
+            Page& page = edit.page();
+            const int64_t stride = plane_bytes(width);
+            int64_t at = 4;
+            for (int r = 0; r < height; ++r) {
+                uint8_t colours[kPageWidth] = {};
+                for (int p = 0; p < 4; ++p) {
+                    for (int64_t b = 0; b < stride; ++b) {
+                        const uint8_t bits = get_byte(array, first, at++);
+                        for (int k = 0; k < 8; ++k) {
+                            const int64_t i = b * 8 + k;
+                            if (i < width && (bits & (0x80 >> k)))
+                                colours[i] |= uint8_t(1 << p);
+                        }
                     }
                 }
+                uint8_t* pixels = page.row(y + r) + x;
+                for (int i = 0; i < width; ++i)
+                    pixels[i] = combine(pixels[i], colours[i], op);
             }
-            uint8_t* pixels = page.row(y + r) + x;
-            for (int i = 0; i < width; ++i)
-                pixels[i] = combine(pixels[i], colours[i], op);
         }
-    }
-    rt.touched();
+    });
 }
 
 } // namespace screen

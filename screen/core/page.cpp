@@ -7,7 +7,7 @@
 namespace screen {
 
 // The 16 standard VGA colours in 6-bit components.
-const std::array<Rgb6, 16> kDefaultPalette { {
+const Palette kDefaultPalette { {
     { 0, 0, 0 }, { 0, 0, 42 }, { 0, 42, 0 }, { 0, 42, 42 },
     { 42, 0, 0 }, { 42, 0, 42 }, { 42, 21, 0 }, { 42, 42, 42 },
     { 21, 21, 21 }, { 21, 21, 63 }, { 21, 63, 21 }, { 21, 63, 63 },
@@ -64,65 +64,40 @@ void Page::copy_to(std::vector<uint8_t>& out) const
 
 void select_mode_640x480()
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    {
-        std::lock_guard lock(rt.page_mutex);
-        rt.page.set_size(kMaxPageHeight);
-        rt.palette = kDefaultPalette;
-    }
-    rt.cursor_row = 1;
-    rt.cursor_col = 1;
-    rt.column80_hold = false;
-    rt.text_colour = 15;
-    rt.touched();
+    operation([](Runtime& rt) {
+        auto edit = rt.display.edit();
+        edit.page().set_size(kMaxPageHeight);
+        edit.palette() = kDefaultPalette;
+        rt.cursor.home();
+        rt.cursor.colour = 15;
+    });
 }
 
 void clear_screen()
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    {
-        std::lock_guard lock(rt.page_mutex);
-        rt.page.fill(0);
-    }
-    rt.cursor_row = 1;
-    rt.cursor_col = 1;
-    rt.column80_hold = false;
-    rt.touched();
+    operation([](Runtime& rt) {
+        rt.display.edit().page().fill(0);
+        rt.cursor.home();
+    });
 }
 
 void set_palette_entry(int index, int32_t packed)
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    const int red = packed & 0xFF;
-    const int green = (packed >> 8) & 0xFF;
-    const int blue = packed >> 16;
-    if (index < 0 || index > 15 || packed < 0 || red > 63 || green > 63 || blue > 63) {
-        raise_error(kIllegalFunctionCall);
-        return;
-    }
-    {
-        std::lock_guard lock(rt.page_mutex);
-        rt.palette[index] = { uint8_t(red), uint8_t(green), uint8_t(blue) };
-    }
-    rt.touched();
+    operation([&](Runtime& rt) {
+        const int red = packed & 0xFF;
+        const int green = (packed >> 8) & 0xFF;
+        const int blue = packed >> 16;
+        if (index < 0 || index > 15 || packed < 0 || red > 63 || green > 63 || blue > 63) {
+            raise_error(kIllegalFunctionCall);
+            return;
+        }
+        rt.display.edit().palette()[index] = { uint8_t(red), uint8_t(green), uint8_t(blue) };
+    });
 }
 
 void restore_default_palette()
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    {
-        std::lock_guard lock(rt.page_mutex);
-        rt.palette = kDefaultPalette;
-    }
-    rt.touched();
+    operation([](Runtime& rt) { rt.display.edit().palette() = kDefaultPalette; });
 }
 
 } // namespace screen

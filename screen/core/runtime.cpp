@@ -10,7 +10,7 @@ namespace screen {
 
 namespace {
 
-const std::atomic<bool> kNothingToAttend { false };
+const std::atomic<unsigned> kNothingToAttend { 0 };
 
 struct ErrorText {
     int code;
@@ -32,16 +32,10 @@ constexpr ErrorText kErrorTexts[] = {
     { kPathNotFound, "Path not found" },
 };
 
-// Recomputes the stop-point flag; call with state_mutex held.
-void update_attention(Runtime& rt)
-{
-    rt.attention.store(rt.pending_error != 0 || rt.closing || rt.paused);
-}
-
 } // namespace
 
 namespace detail {
-constinit thread_local const std::atomic<bool>* t_attention = &kNothingToAttend;
+constinit thread_local const std::atomic<unsigned>* t_attention = &kNothingToAttend;
 } // namespace detail
 
 std::string_view error_text(int code)
@@ -55,16 +49,17 @@ std::string_view error_text(int code)
 // --- The runtime object -------------------------------------------------------
 
 Runtime::Runtime(Program program, Host& host)
-    : palette(kDefaultPalette)
+    : display(host)
+    , input(host, attention_)
+    , errors(attention_)
     , program_(program)
     , host_(host)
 {
-    page.set_size(400); // the start-up 80x25 text page
 }
 
 Runtime::~Runtime()
 {
-    if (detail::t_attention == &attention)
+    if (detail::t_attention == &attention_.flag())
         detail::t_attention = &kNothingToAttend;
 }
 
@@ -72,32 +67,15 @@ constinit thread_local Runtime* Runtime::t_current_ = nullptr;
 
 void Runtime::reset()
 {
-    page.set_size(400);
-    palette = kDefaultPalette;
-    pause_scale = 1.0;
-    cursor_row = 1;
-    cursor_col = 1;
-    column80_hold = false;
-    text_colour = 7;
-    pending_error = 0;
-    armed = false;
-    report_running = false;
-    error_flag = false;
-    reported_error = 0;
-    attention.store(false);
-    keys.clear();
-    press_count = 0;
-    closing = false;
-    paused = false;
+    display.reset();
+    input.reset();
+    errors.reset();
+    cursor = {};
     files.clear();
-    recent_file = nullptr;
-    recent_file_number = 0;
     data_position = 0;
-    version_.store(0);
-    change_signalled_.store(false);
+    pause_scale = 1.0;
     finished_.store(false);
     exit_code_.store(0);
-    waiting_for_key_.store(false);
 }
 
 void Runtime::no_current_runtime()
@@ -106,24 +84,15 @@ void Runtime::no_current_runtime()
     std::abort();
 }
 
-void Runtime::make_current()
+void Runtime::bind_to_this_thread()
 {
     t_current_ = this;
-    detail::t_attention = &attention;
-}
-
-
-
-void Runtime::touched()
-{
-    version_.fetch_add(1);
-    if (!change_signalled_.exchange(true))
-        host_.page_changed();
+    detail::t_attention = &attention_.flag();
 }
 
 int Runtime::run_entry()
 {
-    make_current();
+    bind_to_this_thread();
     int code = 0;
     try {
         try {
@@ -137,100 +106,17 @@ int Runtime::run_entry()
         code = end.exit_code;
     }
     close_all_files();
-    set_waiting(false);
+    input.stop_waiting();
     exit_code_.store(code);
     finished_.store(true);
     return code;
 }
 
-// --- Host side ----------------------------------------------------------------
-
-void Runtime::key_char(uint8_t c) { key_pressed(&c); }
-
-void Runtime::key_press_only() { key_pressed(nullptr); }
-
-void Runtime::key_pressed(const uint8_t* c)
-{
-    {
-        std::lock_guard lock(state_mutex);
-        // Under the same lock as the reader's own set_waiting(true): a host
-        // never sees "waiting" for a wait that this key is about to end.
-        set_waiting(false);
-        if (paused) {
-            // The key that ends a pause is seen by no wait and no key read:
-            // it is neither buffered nor counted as a press.
-            paused = false;
-            update_attention(*this);
-        } else {
-            ++press_count;
-            if (c && keys.size() < kKeyBufferSize)
-                keys.push_back(*c);
-        }
-    }
-    state_cv.notify_all();
-}
-
-void Runtime::pause_key()
-{
-    {
-        std::lock_guard lock(state_mutex);
-        paused = true;
-        update_attention(*this);
-    }
-    state_cv.notify_all();
-}
-
-void Runtime::request_close()
-{
-    {
-        std::lock_guard lock(state_mutex);
-        closing = true;
-        update_attention(*this);
-    }
-    state_cv.notify_all();
-}
-
-// --- Waiting --------------------------------------------------------------------
-
-void Runtime::wait_until(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready)
-{
-    while (!closing && !ready()) {
-        set_waiting(true);
-        state_cv.wait(lock);
-    }
-    set_waiting(false);
-    if (closing)
-        throw ProgramEnd { 0 };
-}
-
-void Runtime::sleep_for(double seconds)
-{
-    std::unique_lock lock(state_mutex);
-    if (seconds * pause_scale > 0)
-        host_.clock().pause(seconds * pause_scale, lock, state_cv, [&] { return closing; });
-    if (closing)
-        throw ProgramEnd { 0 };
-}
-
-void Runtime::set_waiting(bool waiting)
-{
-    waiting_for_key_.store(waiting);
-    host_.key_wait_changed(waiting);
-}
-
-void Runtime::end_now(int exit_code) { throw ProgramEnd { exit_code }; }
+void Runtime::sleep_for(double seconds) { input.pause_for(host_.clock(), seconds * pause_scale); }
 
 // --- Errors and stop points ----------------------------------------------------
 
-void raise_error(int code)
-{
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return; // the first error of a step is the one that counts
-    std::lock_guard lock(rt.state_mutex);
-    rt.pending_error = code;
-    update_attention(rt);
-}
+void raise_error(int code) { Runtime::current().errors.raise(code); }
 
 void raise_critical(std::string_view message)
 {
@@ -239,33 +125,21 @@ void raise_critical(std::string_view message)
     rt.end_now(0);
 }
 
-bool error_pending() { return Runtime::current().pending_error != 0; }
+bool error_pending() { return operations_skipped(Runtime::current()); }
 
 void detail::answer_stop_point(int line) { Runtime::current().handle_attention(line); }
 
 void Runtime::handle_attention(int line)
 {
-    {
-        std::unique_lock lock(state_mutex);
-        if (paused)
-            wait_until(lock, [&] { return !paused; });
-        if (closing)
-            throw ProgramEnd { 0 };
-    }
-    if (!pending_error)
+    input.hold_or_end();
+    const int code = errors.take();
+    if (!code)
         return;
-
-    const int code = pending_error;
-    {
-        std::lock_guard lock(state_mutex);
-        pending_error = 0;
-        update_attention(*this);
-    }
-    if (armed && !report_running) {
+    if (errors.goes_to_report()) {
         // Enter the program again with the error flag set; the report that
         // it runs ends the program, so this call never comes back.
-        reported_error = code;
-        error_flag = true;
+        errors.set_reported(code);
+        errors.set_entry_flag(true);
         program_.entry();
         end_program();
     }
@@ -278,60 +152,36 @@ void Runtime::handle_attention(int line)
     }
 }
 
-void Runtime::hold_or_end()
-{
-    std::unique_lock lock(state_mutex);
-    if (paused)
-        wait_until(lock, [&] { return !paused; });
-    if (closing)
-        throw ProgramEnd { 0 };
-}
-
 void arm_error_report()
 {
-    Runtime& rt = Runtime::current();
-    if (!rt.pending_error)
-        rt.armed = true;
+    operation([](Runtime& rt) { rt.errors.arm(); });
 }
 
-bool error_flag() { return Runtime::current().error_flag; }
-void clear_error_flag() { Runtime::current().error_flag = false; }
-void set_report_running() { Runtime::current().report_running = true; }
-int reported_error() { return Runtime::current().reported_error; }
+bool error_flag() { return Runtime::current().errors.entry_flag(); }
+void clear_error_flag() { Runtime::current().errors.set_entry_flag(false); }
+void set_report_running() { Runtime::current().errors.set_report_running(); }
+int reported_error() { return Runtime::current().errors.reported(); }
 
 // --- Sound ------------------------------------------------------------------------
 
 void beep()
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    rt.host().tone(783.99, 0.2);
-    rt.sleep_for(0.25);
+    operation([](Runtime& rt) {
+        rt.host().tone(783.99, 0.2);
+        rt.sleep_for(0.25);
+    });
 }
 
 // --- Keyboard -----------------------------------------------------------------------
 
 std::string read_key()
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return {};
-    std::unique_lock lock(rt.state_mutex);
-    rt.wait_until(lock, [&] { return !rt.keys.empty(); });
-    const uint8_t c = rt.keys.front();
-    rt.keys.pop_front();
-    return std::string(1, char(c));
+    return operation([](Runtime& rt) { return std::string(1, char(rt.input.take_key())); });
 }
 
 void wait_key_press()
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    std::unique_lock lock(rt.state_mutex);
-    const uint64_t start = rt.press_count;
-    rt.wait_until(lock, [&] { return rt.press_count != start; });
+    operation([](Runtime& rt) { rt.input.wait_for_press(); });
 }
 
 // --- Program end ------------------------------------------------------------------
@@ -339,20 +189,11 @@ void wait_key_press()
 void end_program()
 {
     Runtime& rt = Runtime::current();
-    {
-        std::lock_guard lock(rt.state_mutex);
-        rt.pending_error = 0; // nothing of the ending may be skipped
-        update_attention(rt);
-    }
+    rt.errors.take(); // nothing of the ending may be skipped
     close_all_files();
-    locate(rt.page.text_rows(), 1);
+    locate(rt.display.page().text_rows(), 1);
     print_item("Press any key to continue");
-    {
-        std::unique_lock lock(rt.state_mutex);
-        rt.keys.clear();
-        const uint64_t start = rt.press_count;
-        rt.wait_until(lock, [&] { return rt.press_count != start; });
-    }
+    rt.input.wait_for_new_press();
     rt.end_now(0);
 }
 

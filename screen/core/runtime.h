@@ -1,91 +1,38 @@
-// The screen runtime's state: one object per program run. The reader reaches
-// it only through screen.h; the window, the audio device, the start-up code
-// and the tests use this header.
-//
-// Threads: the reader's thread runs the entry and draws into the page; the
-// host (window or test) feeds keys and events from another thread and reads
-// the page to build frames. `page_mutex` guards the page and palette;
-// `state_mutex` guards the key buffer and the event flags.
+// The screen runtime: one object per program run, made of parts that each
+// own their state and the lock that guards it:
+//  - display (display.h): page and palette, guarded for the host's frames;
+//  - input (input.h): keys, presses, Pause and close, and the waits;
+//  - errors (errors.h): the pending error and the error report's flags;
+//  - cursor: the text cursor and colour; files (files.h); data.
+// The reader reaches the runtime only through screen.h. A host (the window,
+// or a test's headless host) reaches it from its own thread only through
+// HostSide; the rest is for the reader's thread.
 #pragma once
 
+#include "screen/core/attention.h"
 #include "screen/core/clock.h"
+#include "screen/core/display.h"
+#include "screen/core/errors.h"
+#include "screen/core/files.h"
+#include "screen/core/input.h"
 #include "screen/screen.h"
 
-#include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <string>
 #include <string_view>
-#include <vector>
+#include <type_traits>
 
 namespace screen {
-
-struct Rgb6 {
-    uint8_t r, g, b; // 0..63
-};
-
-// 6-bit component shown on the 0..255 scale.
-constexpr uint8_t shown_component(uint8_t v) { return uint8_t(v * 4 + v / 16); }
-
-extern const std::array<Rgb6, 16> kDefaultPalette;
-
-constexpr int kPageWidth = 640;
-constexpr int kMaxPageHeight = 480;
-constexpr int kCellWidth = 8;
-constexpr int kCellHeight = 16;
-constexpr int kTextColumns = 80;
-constexpr int kKeyBufferSize = 15;
-
-// The page: colour indices, one byte per pixel. The rows above the bottom
-// text row form a ring so that a scroll costs one text row, not the page.
-class Page {
-public:
-    Page();
-    void set_size(int height);    // 400 (start-up text page) or 480
-    int width() const { return kPageWidth; }
-    int height() const { return height_; }
-    int text_rows() const { return height_ / kCellHeight; }
-    uint8_t* row(int y) { return &pixels_[physical_row(y) * kPageWidth]; }
-    const uint8_t* row(int y) const { return &pixels_[physical_row(y) * kPageWidth]; }
-    uint8_t get(int x, int y) const { return row(y)[x]; }
-    void set(int x, int y, uint8_t c) { row(y)[x] = c; }
-    void fill(uint8_t c);
-    // Moves text rows 2..(rows-1) up by one text row and clears the last of
-    // them; the bottom text row stays.
-    void scroll_up();
-    // The same as `count` scrolls one after the other.
-    void scroll_up(int64_t count);
-    // Copies the visible page (height() rows) into `out`, row by row.
-    void copy_to(std::vector<uint8_t>& out) const;
-
-private:
-    int physical_row(int y) const
-    {
-        if (y >= ring_rows_)
-            return y;
-        int p = y + ring_start_;
-        return p >= ring_rows_ ? p - ring_rows_ : p;
-    }
-    int height_ = 400;
-    int ring_rows_ = 400 - kCellHeight; // pixel rows above the bottom text row
-    int ring_start_ = 0;
-    std::vector<uint8_t> pixels_;
-};
 
 // What the host answers to the runtime's error box.
 enum class BoxAnswer { Yes, No, Closed };
 
-// The host side of the runtime: a window or a test stands behind it.
+// The host of the runtime: a window or a test stands behind it. The runtime
+// calls these on the reader's thread.
 struct Host {
     virtual ~Host() = default;
-    // The page or palette changed; called on the reader's thread, at most
-    // once until the host calls Runtime::take_change().
+    // The page or palette changed; called at most once until the host calls
+    // HostSide::take_change().
     virtual void page_changed() {}
     // Starts a tone and returns at once.
     virtual void tone(double hz, double seconds) { (void)hz; (void)seconds; }
@@ -105,6 +52,23 @@ struct ProgramEnd {
     int exit_code;
 };
 
+// The text cursor, its column-80 hold and the text colour.
+struct TextCursor {
+    int row = 1;
+    int column = 1;
+    bool column80_hold = false;
+    int colour = 7;
+
+    void home()
+    {
+        row = 1;
+        column = 1;
+        column80_hold = false;
+    }
+};
+
+class HostSide;
+
 class Runtime {
 public:
     Runtime(Program program, Host& host);
@@ -116,99 +80,102 @@ public:
     // Runs the entry on the calling thread (the reader's thread) with this
     // runtime current; returns the exit code once the program has ended.
     int run_entry();
-
-    // --- Host side: called from the window's or the test's thread. ----------
-    void key_char(uint8_t c);     // a key with a character (0 for none)
-    void key_press_only();        // a key press that gives no character (Shift...)
-    void pause_key();             // Pause: hold the reader at its next stop point
-    void request_close();         // window closed or Ctrl+Break
     bool finished() const { return finished_.load(); }
     int exit_code() const { return exit_code_.load(); }
-    bool waiting_for_key() const { return waiting_for_key_.load(); }
 
-    // Frames: the host locks page_mutex while it reads page and palette.
-    std::mutex page_mutex;
-    Page page;
-    std::array<Rgb6, 16> palette;
-    uint64_t version() const { return version_.load(); }
-    // Called by the host before it reads a frame; re-arms page_changed().
-    void take_change() { change_signalled_.store(false); }
-
-    // Scales every timed pause (beep, control byte 7); 0 leaves them out.
-    // Tests that want to see the pauses give the host a recorded clock instead.
-    double pause_scale = 1.0;
-
-    // --- Reader side (used by the operations in screen.h). -------------------
+    // --- Reader side (the operations of screen.h) ------------------------------
     static Runtime& current()
     {
         if (!t_current_)
             no_current_runtime();
         return *t_current_;
     }
-    // Makes this runtime current on the calling thread (run_entry does this
-    // on the reader's thread; tests call it to use operations directly).
-    void make_current();
-    void touched();  // the page or palette changed
+    // Makes this runtime the one the operations act on, on the calling
+    // thread (run_entry does this on the reader's thread).
+    void bind_to_this_thread();
     Host& host() { return host_; }
     const Program& program() const { return program_; }
 
-    // Text grid state.
-    int cursor_row = 1;
-    int cursor_col = 1;
-    bool column80_hold = false;
-    int text_colour = 7;
-
-    // Errors and stop points.
-    int pending_error = 0;
-    bool armed = false;
-    bool report_running = false;
-    bool error_flag = false;
-    int reported_error = 0;
-    std::atomic<bool> attention { false };
+    // Something for a stop point to deliver: an error is pending, or the
+    // program is paused or closing. Long work inside one operation looks.
+    bool needs_attention() const { return attention_.any(); }
+    // Delivers what a stop point found: holds while paused, ends when
+    // closing, hands a pending error to the report or the error box.
     void handle_attention(int line);
-    // For work that runs long inside one operation (a long text written or
-    // read): holds while paused, ends the program when closing.
-    void hold_or_end();
-
-    // Keyboard (under state_mutex).
-    std::mutex state_mutex;
-    std::condition_variable state_cv;
-    std::deque<uint8_t> keys;
-    uint64_t press_count = 0;
-    bool closing = false;
-    bool paused = false;
-    // Waits (under state_mutex) until `ready` holds or the program closes;
-    // closing ends the program by throwing ProgramEnd.
-    void wait_until(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
     // Pauses for `seconds` (times pause_scale) on the host's clock; ends
     // early when closing.
     void sleep_for(double seconds);
-    void set_waiting(bool waiting);
-    [[noreturn]] void end_now(int exit_code);
+    [[noreturn]] void end_now(int exit_code) { throw ProgramEnd { exit_code }; }
 
-    // Files.
-    struct OpenFile; // defined by the file operations
-    std::map<int, std::shared_ptr<OpenFile>> files;
-    // The file last looked up, so that reading item by item skips the map;
-    // the file operations reset it whenever `files` changes.
-    OpenFile* recent_file = nullptr;
-    int recent_file_number = 0;
+    // Scales every timed pause (beep, control byte 7); 0 leaves them out.
+    // Tests that want to see the pauses give the host a recorded clock instead.
+    double pause_scale = 1.0;
 
-    // Embedded data read position.
-    size_t data_position = 0;
+private:
+    Attention attention_; // before the parts that set it
+
+public:
+    DisplayState display;
+    Input input;
+    ErrorState errors;
+    TextCursor cursor;
+    Files files;
+    size_t data_position = 0; // the embedded data's read position
 
 private:
     static constinit thread_local Runtime* t_current_;
     [[noreturn]] static void no_current_runtime();
-    void key_pressed(const uint8_t* c); // c is null for a press without a character
     Program program_;
     Host& host_;
-    std::atomic<uint64_t> version_ { 0 };
-    std::atomic<bool> change_signalled_ { false };
     std::atomic<bool> finished_ { false };
     std::atomic<int> exit_code_ { 0 };
-    std::atomic<bool> waiting_for_key_ { false };
 };
+
+// What a host may do from its own thread: feed keys and events, copy the
+// page for a frame, and learn whether the program has ended.
+class HostSide {
+public:
+    explicit HostSide(Runtime& runtime)
+        : rt_(&runtime)
+    {
+    }
+
+    void key_char(uint8_t c) { rt_->input.key_char(c); }
+    void key_press_only() { rt_->input.key_press_only(); }
+    void pause_key() { rt_->input.pause_key(); }
+    void request_close() { rt_->input.request_close(); }
+    bool waiting_for_key() const { return rt_->input.waiting_for_key(); }
+
+    uint64_t version() const { return rt_->display.version(); }
+    void take_change() { rt_->display.take_change(); }
+    void copy_out(PageCopy& copy) const { rt_->display.copy_out(copy); }
+    template <typename Look>
+    auto inspect(Look&& look) const
+    {
+        return rt_->display.inspect(std::forward<Look>(look));
+    }
+
+    bool finished() const { return rt_->finished(); }
+    int exit_code() const { return rt_->exit_code(); }
+
+private:
+    Runtime* rt_;
+};
+
+// While an error is pending every operation of screen.h does nothing and
+// its reads give 0 or the empty text: this is the one place that decides so.
+inline bool operations_skipped(const Runtime& rt) { return rt.errors.pending() != 0; }
+
+// Runs the body of an operation of screen.h on the current runtime, unless
+// operations are skipped.
+template <typename Body>
+auto operation(Body&& body) -> std::invoke_result_t<Body&, Runtime&>
+{
+    Runtime& rt = Runtime::current();
+    if (operations_skipped(rt))
+        return std::invoke_result_t<Body&, Runtime&>();
+    return body(rt);
+}
 
 // The built-in 8x16 font: 16 rows per byte value, top row first, leftmost
 // pixel in the top bit.

@@ -13,7 +13,7 @@ namespace screen {
 
 namespace {
 
-bool pending() { return Runtime::current().pending_error != 0; }
+bool pending() { return operations_skipped(Runtime::current()); }
 
 size_t clamp_count(int n, size_t size) { return n <= 0 ? 0 : std::min(size_t(n), size); }
 

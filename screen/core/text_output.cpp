@@ -42,47 +42,29 @@ constexpr std::array<uint64_t, 256> kRowMasks = [] {
 }();
 
 // The glyph-by-glyph way: each cell is painted into the page at once, with
-// page_mutex held from start to end (released only for the bell's pause).
+// the display's lock held from start to end (released only for the bell's
+// pause).
 class PageCells {
 public:
-    explicit PageCells(Runtime& rt) : rt_(rt), lock_(rt.page_mutex) {}
-    ~PageCells()
-    {
-        lock_.unlock();
-        if (changed_)
-            rt_.touched();
-    }
+    explicit PageCells(Runtime& rt) : rt_(rt), edit_(rt.display) {}
     PageCells(const PageCells&) = delete;
     PageCells& operator=(const PageCells&) = delete;
 
     void paint(int row, int column, uint8_t c)
     {
-        paint_cell(rt_.page, row, column, c, uint8_t(rt_.text_colour));
-        changed_ = true;
+        paint_cell(edit_.page(), row, column, c, uint8_t(rt_.cursor.colour));
     }
-    void scroll()
-    {
-        rt_.page.scroll_up();
-        changed_ = true;
-    }
-    void clear()
-    {
-        rt_.page.fill(0);
-        changed_ = true;
-    }
+    void scroll() { edit_.page().scroll_up(); }
+    void clear() { edit_.page().fill(0); }
 
     // A 250 ms pause, with the page free for the window meanwhile.
     void bell()
     {
-        lock_.unlock();
-        if (changed_) {
-            rt_.touched();
-            changed_ = false;
-        }
-        struct Relock {
-            std::unique_lock<std::mutex>& lock;
-            ~Relock() { lock.lock(); }
-        } relock { lock_ };
+        edit_.release();
+        struct Resume {
+            DisplayState::Edit& edit;
+            ~Resume() { edit.resume(); }
+        } resume { edit_ };
         rt_.sleep_for(0.25);
     }
 
@@ -94,30 +76,32 @@ public:
         const uint64_t inks = ink * 0x0101010101010101u;
         const int x0 = (column - 1) * kCellWidth;
         const int y0 = (row - 1) * kCellHeight;
-        for (int y = 0; y < kCellHeight; ++y) {
+        // The ring turns by whole text rows, so a cell's pixel rows follow
+        // each other in memory.
+        uint8_t* p = page.row(y0) + x0;
+        for (int y = 0; y < kCellHeight; ++y, p += kPageWidth) {
             const uint64_t pixels = kRowMasks[glyph[y]] & inks;
-            std::memcpy(page.row(y0 + y) + x0, &pixels, kCellWidth);
+            std::memcpy(p, &pixels, kCellWidth);
         }
     }
 
 private:
     Runtime& rt_;
-    std::unique_lock<std::mutex> lock_;
-    bool changed_ = false;
+    DisplayState::Edit edit_;
 };
 
 // The batched way, for long texts: the cells are recorded in a grid that
 // scrolls like the page, so a text that scrolls the page many times costs
 // one scroll of the page and the drawing of its last rows. The grid is
 // painted (flushed) at the end, before a bell, before a hold and now and
-// then on the way, so the window keeps showing progress; page_mutex is held
+// then on the way, so the window keeps showing progress; the display is locked
 // only while flushing. Between chunks the output answers a close or Pause.
 class GridCells {
 public:
     explicit GridCells(Runtime& rt)
         : rt_(rt)
-        , rows_(rt.page.text_rows())
-        , ink_(uint8_t(rt.text_colour))
+        , rows_(rt.display.page().text_rows())
+        , ink_(uint8_t(rt.cursor.colour))
         , last_flush_(std::chrono::steady_clock::now())
     {
         cells_.fill(kNone);
@@ -163,9 +147,9 @@ public:
     // Called between chunks of the text.
     void between_chunks()
     {
-        if (rt_.attention.load(std::memory_order_relaxed)) {
+        if (rt_.needs_attention()) {
             flush();
-            rt_.hold_or_end();
+            rt_.input.hold_or_end();
         }
         if (++chunks_ % kChunksPerClockLook == 0) {
             const auto now = std::chrono::steady_clock::now();
@@ -181,11 +165,12 @@ public:
         if (!cleared_ && scrolls_ == 0 && !painted_any)
             return;
         {
-            std::lock_guard lock(rt_.page_mutex);
+            auto edit = rt_.display.edit();
+            Page& page = edit.page();
             if (cleared_)
-                rt_.page.fill(0);
+                page.fill(0);
             else
-                rt_.page.scroll_up(scrolls_);
+                page.scroll_up(scrolls_);
             for (int row = 1; row <= rows_; ++row) {
                 const int index = grid_row(row);
                 if (!painted_[size_t(index)])
@@ -193,13 +178,12 @@ public:
                 const int16_t* cells = &cells_[size_t(index) * kTextColumns];
                 for (int column = 1; column <= kTextColumns; ++column)
                     if (cells[column - 1] != kNone)
-                        PageCells::paint_cell(rt_.page, row, column, uint8_t(cells[column - 1]), ink_);
+                        PageCells::paint_cell(page, row, column, uint8_t(cells[column - 1]), ink_);
                 forget_row(index);
             }
         }
         scrolls_ = 0;
         cleared_ = false;
-        rt_.touched();
     }
 
 private:
@@ -248,33 +232,33 @@ public:
 
     void new_line()
     {
-        rt_.column80_hold = false;
-        rt_.cursor_col = 1;
-        const int last_scrolling = rt_.page.text_rows() - 1;
-        if (rt_.cursor_row < last_scrolling) {
-            ++rt_.cursor_row;
+        rt_.cursor.column80_hold = false;
+        rt_.cursor.column = 1;
+        const int last_scrolling = rt_.display.page().text_rows() - 1;
+        if (rt_.cursor.row < last_scrolling) {
+            ++rt_.cursor.row;
             return;
         }
         cells_.scroll();
-        rt_.cursor_row = last_scrolling;
+        rt_.cursor.row = last_scrolling;
     }
 
     // The hold left by a character in column 80 becomes the move to the
     // next row once something follows.
     void release_hold()
     {
-        if (rt_.column80_hold)
+        if (rt_.cursor.column80_hold)
             new_line();
     }
 
     void put_char(uint8_t c)
     {
         release_hold();
-        cells_.paint(rt_.cursor_row, rt_.cursor_col, c);
-        if (rt_.cursor_col == kTextColumns)
-            rt_.column80_hold = true;
+        cells_.paint(rt_.cursor.row, rt_.cursor.column, c);
+        if (rt_.cursor.column == kTextColumns)
+            rt_.cursor.column80_hold = true;
         else
-            ++rt_.cursor_col;
+            ++rt_.cursor.column;
     }
 
     // Bytes without a control meaning, a row at a time: the same as
@@ -283,14 +267,14 @@ public:
     {
         while (count > 0) {
             release_hold();
-            const int room = kTextColumns - rt_.cursor_col + 1;
+            const int room = kTextColumns - rt_.cursor.column + 1;
             const int n = int(std::min<size_t>(count, size_t(room)));
-            cells_.paint_run(rt_.cursor_row, rt_.cursor_col, bytes, n);
+            cells_.paint_run(rt_.cursor.row, rt_.cursor.column, bytes, n);
             if (n == room) {
-                rt_.cursor_col = kTextColumns;
-                rt_.column80_hold = true;
+                rt_.cursor.column = kTextColumns;
+                rt_.cursor.column80_hold = true;
             } else {
-                rt_.cursor_col += n;
+                rt_.cursor.column += n;
             }
             bytes += n;
             count -= size_t(n);
@@ -307,7 +291,7 @@ public:
             // Spaces up to the next tab stop, columns 9, 17, ... 73, then the
             // row's end.
             put_char(' ');
-            while (!rt_.column80_hold && (rt_.cursor_col - 1) % 8 != 0)
+            while (!rt_.cursor.column80_hold && (rt_.cursor.column - 1) % 8 != 0)
                 put_char(' ');
             break;
         case 10:
@@ -322,20 +306,20 @@ public:
             move_to(1, 1);
             break;
         case 28:
-            move_to(rt_.cursor_row, std::min(rt_.cursor_col + 1, kTextColumns));
+            move_to(rt_.cursor.row, std::min(rt_.cursor.column + 1, kTextColumns));
             break;
         case 29:
-            move_to(rt_.cursor_row, std::max(rt_.cursor_col - 1, 1));
+            move_to(rt_.cursor.row, std::max(rt_.cursor.column - 1, 1));
             break;
         case 30:
-            move_to(std::max(rt_.cursor_row - 1, 1), rt_.cursor_col);
+            move_to(std::max(rt_.cursor.row - 1, 1), rt_.cursor.column);
             break;
         case 31:
             // Down stops at the last scrolling row; the bottom row stays put.
-            if (rt_.cursor_row < rt_.page.text_rows() - 1)
-                move_to(rt_.cursor_row + 1, rt_.cursor_col);
+            if (rt_.cursor.row < rt_.display.page().text_rows() - 1)
+                move_to(rt_.cursor.row + 1, rt_.cursor.column);
             else
-                move_to(rt_.cursor_row, rt_.cursor_col);
+                move_to(rt_.cursor.row, rt_.cursor.column);
             break;
         default:
             put_char(c);
@@ -347,16 +331,16 @@ public:
     void start_item(size_t length)
     {
         release_hold();
-        if (rt_.cursor_col != 1 && int64_t(rt_.cursor_col) + int64_t(length) - 1 > kTextColumns)
+        if (rt_.cursor.column != 1 && int64_t(rt_.cursor.column) + int64_t(length) - 1 > kTextColumns)
             new_line();
     }
 
 private:
     void move_to(int row, int column)
     {
-        rt_.column80_hold = false;
-        rt_.cursor_row = row;
-        rt_.cursor_col = column;
+        rt_.cursor.column80_hold = false;
+        rt_.cursor.row = row;
+        rt_.cursor.column = column;
     }
 
     Runtime& rt_;
@@ -410,51 +394,48 @@ void write_batched(Runtime& rt, std::string_view text)
 
 void set_text_colour(int colour)
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    if (colour < 0 || colour > 15) {
-        raise_error(kIllegalFunctionCall);
-        return;
-    }
-    rt.text_colour = colour;
+    operation([&](Runtime& rt) {
+        if (colour < 0 || colour > 15) {
+            raise_error(kIllegalFunctionCall);
+            return;
+        }
+        rt.cursor.colour = colour;
+    });
 }
 
 void locate(int row, int column)
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    if (row < 1 || row > rt.page.text_rows() || column < 1 || column > kTextColumns) {
-        raise_error(kIllegalFunctionCall);
-        return;
-    }
-    rt.cursor_row = row;
-    rt.cursor_col = column;
-    rt.column80_hold = false;
+    operation([&](Runtime& rt) {
+        if (row < 1 || row > rt.display.page().text_rows() || column < 1 || column > kTextColumns) {
+            raise_error(kIllegalFunctionCall);
+            return;
+        }
+        rt.cursor.row = row;
+        rt.cursor.column = column;
+        rt.cursor.column80_hold = false;
+    });
 }
 
 int cursor_row()
 {
-    Runtime& rt = Runtime::current();
-    return rt.pending_error ? 0 : rt.cursor_row;
+    return operation([](Runtime& rt) { return rt.cursor.row; });
 }
 
 int cursor_column()
 {
-    Runtime& rt = Runtime::current();
-    return rt.pending_error ? 0 : rt.cursor_col;
+    return operation([](Runtime& rt) { return rt.cursor.column; });
 }
 
 void print_item_along(std::string_view text, TextPath path)
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error || text.empty())
-        return;
-    if (path == TextPath::Batched)
-        write_batched(rt, text);
-    else
-        write_glyphs(rt, text);
+    operation([&](Runtime& rt) {
+        if (text.empty())
+            return;
+        if (path == TextPath::Batched)
+            write_batched(rt, text);
+        else
+            write_glyphs(rt, text);
+    });
 }
 
 void print_item(std::string_view text)
@@ -464,35 +445,31 @@ void print_item(std::string_view text)
 
 void print_number(double value)
 {
-    if (Runtime::current().pending_error)
-        return;
-    print_item(str(value) + ' ');
+    operation([&](Runtime&) { print_item(str(value) + ' '); });
 }
 
 void print_next_zone()
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    PageCells cells(rt);
-    Writer out(rt, cells);
-    if (rt.column80_hold) {
-        out.new_line();
-        return;
-    }
-    out.put_char(' ');
-    while (!rt.column80_hold && rt.cursor_col < kTextColumns && !is_zone_start(rt.cursor_col))
+    operation([&](Runtime& rt) {
+        PageCells cells(rt);
+        Writer out(rt, cells);
+        if (rt.cursor.column80_hold) {
+            out.new_line();
+            return;
+        }
         out.put_char(' ');
+        while (!rt.cursor.column80_hold && rt.cursor.column < kTextColumns && !is_zone_start(rt.cursor.column))
+            out.put_char(' ');
+    });
 }
 
 void print_end_line()
 {
-    Runtime& rt = Runtime::current();
-    if (rt.pending_error)
-        return;
-    PageCells cells(rt);
-    Writer out(rt, cells);
-    out.new_line();
+    operation([&](Runtime& rt) {
+        PageCells cells(rt);
+        Writer out(rt, cells);
+        out.new_line();
+    });
 }
 
 } // namespace screen

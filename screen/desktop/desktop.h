@@ -40,7 +40,7 @@ public:
     WindowHost();
     ~WindowHost() override;
 
-    void attach(Runtime& runtime);
+    void attach(HostSide runtime);
     // Opens the window (freeglut gets the command line) and runs the event
     // loop until the program has ended. Returns 0, or 1 when no usable
     // display mode exists.

@@ -61,7 +61,7 @@ int run_program(int argc, char** argv, const Program& program)
 
     WindowHost host;
     Runtime runtime(program, host); // its page starts as the 80x25 text page
-    host.attach(runtime);
+    host.attach(HostSide(runtime));
     std::thread reader([&] {
         runtime.run_entry();
         host.wake();

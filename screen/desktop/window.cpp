@@ -81,14 +81,7 @@ void size_window_to_frame(WindowHost::State& s)
 // nothing changed).
 Rect build_frame(WindowHost::State& s)
 {
-    Runtime& rt = *s.rt;
-    {
-        // Copy out quickly: the reader's drawing waits for this lock.
-        std::lock_guard lock(rt.page_mutex);
-        rt.page.copy_to(s.page_copy.indices);
-        s.page_copy.height = rt.page.height();
-        s.page_copy.palette = rt.palette;
-    }
+    s.rt->copy_out(s.page_copy);
     Box box;
     {
         std::lock_guard lock(s.box_mutex);
@@ -354,7 +347,7 @@ WindowHost::~WindowHost()
         close(state_->wake_fd);
 }
 
-void WindowHost::attach(Runtime& runtime) { state_->rt = &runtime; }
+void WindowHost::attach(HostSide runtime) { state_->rt = runtime; }
 
 void WindowHost::wake() { state_->wake(); }
 

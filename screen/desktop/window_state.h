@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <GL/glew.h>
@@ -24,7 +25,7 @@ namespace screen {
 using CopySubBuffer = void (*)(Display*, GLXDrawable, int x, int y, int width, int height);
 
 struct WindowHost::State {
-    Runtime* rt = nullptr;
+    std::optional<HostSide> rt; // from attach() on
     int wake_fd = -1;
 
     // The box on screen, shared between the reader's thread (which waits for

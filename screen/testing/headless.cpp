@@ -46,12 +46,12 @@ std::vector<Headless::Timed> Headless::timeline() const
 Headless::~Headless()
 {
     if (reader_.joinable()) {
-        runtime_->request_close();
+        HostSide(*runtime_).request_close();
         reader_.join();
     }
 }
 
-void Headless::use_here() { runtime_->make_current(); }
+void Headless::bind_to_this_thread() { runtime_->bind_to_this_thread(); }
 
 void Headless::start()
 {
@@ -84,7 +84,7 @@ void Headless::press_code(uint8_t code)
         std::lock_guard lock(mutex_);
         waiting_ = false;
     }
-    runtime_->key_char(code);
+    HostSide(*runtime_).key_char(code);
 }
 
 void Headless::press_without_character() { press_code(0); }
@@ -95,10 +95,10 @@ void Headless::press_modifier()
         std::lock_guard lock(mutex_);
         waiting_ = false;
     }
-    runtime_->key_press_only();
+    HostSide(*runtime_).key_press_only();
 }
 
-void Headless::press_pause() { runtime_->pause_key(); }
+void Headless::press_pause() { HostSide(*runtime_).pause_key(); }
 
 void Headless::close()
 {
@@ -106,7 +106,7 @@ void Headless::close()
         std::lock_guard lock(mutex_);
         waiting_ = false;
     }
-    runtime_->request_close();
+    HostSide(*runtime_).request_close();
 }
 
 int Headless::wait_exit(std::chrono::milliseconds timeout)
@@ -118,45 +118,58 @@ int Headless::wait_exit(std::chrono::milliseconds timeout)
     }
     if (reader_.joinable())
         reader_.join();
-    return runtime_->exit_code();
+    return HostSide(*runtime_).exit_code();
 }
 
 int Headless::pixel(int x, int y)
 {
-    std::lock_guard lock(runtime_->page_mutex);
-    const Page& page = runtime_->page;
-    if (x < 0 || y < 0 || x >= page.width() || y >= page.height())
-        return -1;
-    return page.get(x, y);
+    return HostSide(*runtime_).inspect([&](const Page& page, const Palette&) {
+        if (x < 0 || y < 0 || x >= page.width() || y >= page.height())
+            return -1;
+        return int(page.get(x, y));
+    });
 }
 
 std::string Headless::text(int row, int column, int count)
 {
-    std::lock_guard lock(runtime_->page_mutex);
-    return read_page_text(runtime_->page, row, column, count);
+    return HostSide(*runtime_).inspect(
+        [&](const Page& page, const Palette&) { return read_page_text(page, row, column, count); });
 }
 
 int Headless::text_colour_at(int row, int column)
 {
-    std::lock_guard lock(runtime_->page_mutex);
-    const Page& page = runtime_->page;
-    const int x0 = (column - 1) * kCellWidth;
-    const int y0 = (row - 1) * kCellHeight;
-    for (int y = y0; y < y0 + kCellHeight; ++y)
-        for (int x = x0; x < x0 + kCellWidth; ++x)
-            if (page.get(x, y) != 0)
-                return page.get(x, y);
-    return -1;
+    return HostSide(*runtime_).inspect([&](const Page& page, const Palette&) {
+        const int x0 = (column - 1) * kCellWidth;
+        const int y0 = (row - 1) * kCellHeight;
+        for (int y = y0; y < y0 + kCellHeight; ++y)
+            for (int x = x0; x < x0 + kCellWidth; ++x)
+                if (page.get(x, y) != 0)
+                    return int(page.get(x, y));
+        return -1;
+    });
 }
+
+Palette Headless::palette()
+{
+    return HostSide(*runtime_).inspect([](const Page&, const Palette& palette) { return palette; });
+}
+
+bool Headless::finished() const { return HostSide(*runtime_).finished(); }
+
+bool Headless::waiting_for_key() const { return HostSide(*runtime_).waiting_for_key(); }
+
+size_t Headless::buffered_keys() const { return runtime_->input.buffered_keys(); }
+
+int Headless::pending_error() const { return runtime_->errors.pending(); }
+
+void Headless::clear_pending_error() { runtime_->errors.take(); }
 
 BoxAnswer Headless::error_box(int code, int line, std::string_view text)
 {
     std::string row24;
-    {
-        std::lock_guard lock(runtime_->page_mutex);
-        if (runtime_->page.text_rows() >= 24)
-            row24 = read_page_text(runtime_->page, 24, 1, 80);
-    }
+    // On the reader's thread, the only one that changes the page.
+    if (runtime_->display.page().text_rows() >= 24)
+        row24 = read_page_text(runtime_->display.page(), 24, 1, 80);
     std::lock_guard lock(mutex_);
     boxes.push_back({ code, line, std::string(text), row24 });
     if (box_answers.empty())

@@ -39,11 +39,12 @@ public:
     explicit Headless(Program program = {});
     ~Headless() override;  // closes a program still running and joins it
 
+    // The runtime itself, for tests that play the reader's side.
     Runtime& runtime() { return *runtime_; }
 
     // Makes this runtime current on the calling thread, so that a test can
     // call the operations of screen.h (and reader routines) directly.
-    void use_here();
+    void bind_to_this_thread();
 
     // Starts the program's entry on a reader thread of its own.
     void start();
@@ -87,6 +88,15 @@ public:
     std::vector<Timed> timeline() const;
     static Timed tone_of(double hz, double seconds) { return { Timed::Kind::Tone, hz, seconds }; }
     static Timed pause_of(double seconds) { return { Timed::Kind::Pause, 0, seconds }; }
+
+    // The runtime's state as the host sees it.
+    bool finished() const;
+    bool waiting_for_key() const;
+    size_t buffered_keys() const;
+    Palette palette();
+    // The pending error (0 when none), and clearing it as a stop point would.
+    int pending_error() const;
+    void clear_pending_error();
 
     // The page as the reader left it.
     int pixel(int x, int y);

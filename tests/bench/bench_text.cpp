@@ -20,7 +20,7 @@ constexpr int kRepeats = 9;
 double list_once()
 {
     Headless h;
-    h.use_here();
+    h.bind_to_this_thread();
     select_mode_640x480();
     set_text_colour(7);
     char lines[kLines][16];

@@ -22,8 +22,8 @@ inline std::string hex_dump(screen::Headless& h, int x1, int y1, int x2, int y2,
     std::ostringstream out;
     const int left = std::max(0, x1 - margin);
     const int top = std::max(0, y1 - margin);
-    const int right = std::min(h.runtime().page.width() - 1, x2 + margin);
-    const int bottom = std::min(h.runtime().page.height() - 1, y2 + margin);
+    const int right = std::min(h.runtime().display.page().width() - 1, x2 + margin);
+    const int bottom = std::min(h.runtime().display.page().height() - 1, y2 + margin);
     out << "page from (" << left << ", " << top << ") to (" << right << ", " << bottom << "):\n";
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x)
@@ -37,7 +37,7 @@ using Expected = std::function<int(int x, int y)>;
 
 inline bool on_page(screen::Headless& h, int x, int y)
 {
-    return x >= 0 && y >= 0 && x < h.runtime().page.width() && y < h.runtime().page.height();
+    return x >= 0 && y >= 0 && x < h.runtime().display.page().width() && y < h.runtime().display.page().height();
 }
 
 // Every pixel of the rectangle has the colour `expected(x, y)` (pixels off
@@ -108,7 +108,7 @@ inline void paint(screen::Headless& h, int x1, int y1, int x2, int y2, const Exp
 {
     for (int y = y1; y <= y2; ++y)
         for (int x = x1; x <= x2; ++x)
-            h.runtime().page.set(x, y, uint8_t(colour(x, y)));
+            h.runtime().display.edit().page().set(x, y, uint8_t(colour(x, y)));
 }
 
 inline void fill_garbage(screen::Headless& h, int x1, int y1, int x2, int y2) { paint(h, x1, y1, x2, y2, garbage); }

@@ -121,26 +121,25 @@ inline bool page_equals(const screen::Page& page, const std::vector<uint8_t>& sa
 // components.
 inline void require_sound_page(screen::Runtime& rt)
 {
-    std::lock_guard lock(rt.page_mutex);
-    FUZZ_REQUIRE(rt.page.width() == 640 && rt.page.height() == 480,
-                 "page is " + std::to_string(rt.page.width()) + "x" + std::to_string(rt.page.height()));
-    for (int y = 0; y < rt.page.height(); ++y) {
-        const uint8_t* row = rt.page.row(y);
-        if (all_bits(row, rt.page.width()) & 0xF0)
-            for (int x = 0; x < rt.page.width(); ++x)
+    FUZZ_REQUIRE(rt.display.page().width() == 640 && rt.display.page().height() == 480,
+                 "page is " + std::to_string(rt.display.page().width()) + "x" + std::to_string(rt.display.page().height()));
+    for (int y = 0; y < rt.display.page().height(); ++y) {
+        const uint8_t* row = rt.display.page().row(y);
+        if (all_bits(row, rt.display.page().width()) & 0xF0)
+            for (int x = 0; x < rt.display.page().width(); ++x)
                 FUZZ_REQUIRE(row[x] <= 15, "pixel (" + std::to_string(x) + "," + std::to_string(y) + ") holds "
                                                + std::to_string(row[x]));
     }
-    for (const screen::Rgb6& c : rt.palette)
+    for (const screen::Rgb6& c : rt.display.palette())
         FUZZ_REQUIRE(c.r <= 63 && c.g <= 63 && c.b <= 63, "palette component above 63");
 }
 
 inline void require_cursor_on_grid(screen::Runtime& rt)
 {
-    FUZZ_REQUIRE(rt.cursor_row >= 1 && rt.cursor_row <= rt.page.text_rows() && rt.cursor_col >= 1
-                && rt.cursor_col <= screen::kTextColumns,
-            "cursor at row " + std::to_string(rt.cursor_row) + ", column " + std::to_string(rt.cursor_col));
-    FUZZ_REQUIRE(!rt.column80_hold || rt.cursor_col == screen::kTextColumns, "column-80 hold away from column 80");
+    FUZZ_REQUIRE(rt.cursor.row >= 1 && rt.cursor.row <= rt.display.page().text_rows() && rt.cursor.column >= 1
+                && rt.cursor.column <= screen::kTextColumns,
+            "cursor at row " + std::to_string(rt.cursor.row) + ", column " + std::to_string(rt.cursor.column));
+    FUZZ_REQUIRE(!rt.cursor.column80_hold || rt.cursor.column == screen::kTextColumns, "column-80 hold away from column 80");
 }
 
 // Stands in for the reader's entry when the runtime delivers an error to the
@@ -184,7 +183,7 @@ struct Session {
         session.host.answer = screen::BoxAnswer::No;
         session.rt.reset();
         session.rt.pause_scale = 0;
-        session.rt.make_current();
+        session.rt.bind_to_this_thread();
         return session;
     }
 };

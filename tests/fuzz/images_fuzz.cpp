@@ -54,14 +54,13 @@ uint8_t image_pixel(const std::vector<int16_t>& a, int first, int w, int x, int 
 // Rows `top` to `bottom` of the page equal those of the shadow.
 void require_rows(screen::Runtime& rt, const Shadow& want, int top, int bottom, const char* after)
 {
-    std::lock_guard lock(rt.page_mutex);
     for (int y = std::max(top, 0); y <= std::min(bottom, kHeight - 1); ++y)
-        if (std::memcmp(rt.page.row(y), &want[size_t(y) * kWidth], kWidth) != 0) {
+        if (std::memcmp(rt.display.page().row(y), &want[size_t(y) * kWidth], kWidth) != 0) {
             int x = 0;
-            while (rt.page.row(y)[x] == want[size_t(y) * kWidth + size_t(x)])
+            while (rt.display.page().row(y)[x] == want[size_t(y) * kWidth + size_t(x)])
                 ++x;
             FUZZ_REQUIRE(false, std::string("after ") + after + " pixel (" + std::to_string(x) + ","
-                                     + std::to_string(y) + ") is " + std::to_string(rt.page.row(y)[x]) + ", expected "
+                                     + std::to_string(y) + ") is " + std::to_string(rt.display.page().row(y)[x]) + ", expected "
                                      + std::to_string(want[size_t(y) * kWidth + size_t(x)]));
         }
 }
@@ -211,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const int64_t w = room >= 4 ? a[size_t(first)] : 0, hgt = room >= 4 ? a[size_t(first) + 1] : 0;
                 if (room < 4 || w <= 0 || hgt <= 0) {
                     // No image there: refused, or (for a zero size) drawing nothing.
-                    expected_error = room < 4 || rt.pending_error ? 5 : 0;
+                    expected_error = room < 4 || rt.errors.pending() ? 5 : 0;
                     break;
                 }
                 if (room < image_bytes(w, hgt) || !on_page(x, y) || !on_page(x + w - 1, y + hgt - 1)) {
@@ -240,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             }
             }
-            const int raised = rt.pending_error;
+            const int raised = rt.errors.pending();
             FUZZ_REQUIRE(raised == expected_error, std::string(what) + " raised error " + std::to_string(raised)
                                                         + ", expected " + std::to_string(expected_error));
             require_rows(rt, want, changed.top, changed.bottom, what);

@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const screen::ProgramEnd&) {
     }
 
-    FUZZ_REQUIRE(rt.armed, "the error report is not armed");
+    FUZZ_REQUIRE(rt.errors.armed(), "the error report is not armed");
     FUZZ_REQUIRE(session.host.boxes.empty() && session.host.critical_boxes == 0, "an error went to a box, not to the report");
     FUZZ_REQUIRE(fuzz::one_of(fuzz::reported, { 0, 9, 53, 62, 68, 70, 75, 76 }),
                   "error " + std::to_string(fuzz::reported) + " is not one that reading raises");
@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     if (listed)
-        FUZZ_REQUIRE(rt.files.empty(), "the score file is still open after a clean read");
+        FUZZ_REQUIRE(rt.files.count() == 0, "the score file is still open after a clean read");
     fuzz::require_cursor_on_grid(rt);
     fuzz::require_sound_page(rt);
     return 0;

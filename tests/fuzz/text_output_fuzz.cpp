@@ -28,22 +28,21 @@ struct Cursor {
     bool hold;
 };
 
-Cursor cursor_of(screen::Runtime& rt) { return { rt.cursor_row, rt.cursor_col, rt.column80_hold }; }
+Cursor cursor_of(screen::Runtime& rt) { return { rt.cursor.row, rt.cursor.column, rt.cursor.column80_hold }; }
 
 void require_cursor(screen::Runtime& rt, Cursor want, const char* after)
 {
-    FUZZ_REQUIRE(rt.cursor_row == want.row && rt.cursor_col == want.col && rt.column80_hold == want.hold,
-                  std::string("after ") + after + " the cursor is at " + std::to_string(rt.cursor_row) + ","
-                      + std::to_string(rt.cursor_col) + (rt.column80_hold ? " held" : "") + ", expected "
+    FUZZ_REQUIRE(rt.cursor.row == want.row && rt.cursor.column == want.col && rt.cursor.column80_hold == want.hold,
+                  std::string("after ") + after + " the cursor is at " + std::to_string(rt.cursor.row) + ","
+                      + std::to_string(rt.cursor.column) + (rt.cursor.column80_hold ? " held" : "") + ", expected "
                       + std::to_string(want.row) + "," + std::to_string(want.col) + (want.hold ? " held" : ""));
 }
 
 // The cell holds the glyph of `c` in `ink` and colour 0 around it.
 void require_cell(screen::Runtime& rt, int row, int col, uint8_t c, int ink)
 {
-    std::lock_guard lock(rt.page_mutex);
     for (int y = 0; y < screen::kCellHeight; ++y) {
-        const uint8_t* p = rt.page.row((row - 1) * screen::kCellHeight + y) + (col - 1) * screen::kCellWidth;
+        const uint8_t* p = rt.display.page().row((row - 1) * screen::kCellHeight + y) + (col - 1) * screen::kCellWidth;
         for (int x = 0; x < screen::kCellWidth; ++x) {
             const int want = (screen::kFont8x16[c][y] & (0x80 >> x)) ? ink : 0;
             FUZZ_REQUIRE(p[x] == want, "cell " + std::to_string(row) + "," + std::to_string(col)
@@ -91,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const uint8_t c = in.ConsumeIntegral<uint8_t>();
                 screen::print_item(std::string(1, char(c)));
                 if (!is_control_byte(c) && !before.hold) {
-                    require_cell(rt, before.row, before.col, c, rt.text_colour);
+                    require_cell(rt, before.row, before.col, c, rt.cursor.colour);
                     require_cursor(rt, { before.row, before.col == kColumns ? kColumns : before.col + 1,
                                          before.col == kColumns },
                                    "one character");
@@ -122,13 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             case 6: {
                 const int colour = any_or_near(in, 0, 15);
-                const int old = rt.text_colour;
+                const int old = rt.cursor.colour;
                 screen::set_text_colour(colour);
                 if (colour >= 0 && colour <= 15) {
-                    FUZZ_REQUIRE(rt.text_colour == colour, "text colour not set");
+                    FUZZ_REQUIRE(rt.cursor.colour == colour, "text colour not set");
                 } else {
                     expected_error = 5;
-                    FUZZ_REQUIRE(rt.text_colour == old, "text colour changed by a bad value");
+                    FUZZ_REQUIRE(rt.cursor.colour == old, "text colour changed by a bad value");
                 }
                 break;
             }
@@ -150,21 +149,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
                 compared_batched = true;
                 static std::vector<uint8_t> page_before, glyph_page;
-                fuzz::save_page(rt.page, page_before);
+                fuzz::save_page(rt.display.page(), page_before);
                 screen::print_item_along(text, screen::TextPath::Glyphs);
                 const Cursor by_glyphs = cursor_of(rt);
-                fuzz::save_page(rt.page, glyph_page);
-                fuzz::restore_page(rt.page, page_before);
-                rt.cursor_row = before.row;
-                rt.cursor_col = before.col;
-                rt.column80_hold = before.hold;
+                fuzz::save_page(rt.display.page(), glyph_page);
+                fuzz::restore_page(rt.display.page(), page_before);
+                rt.cursor.row = before.row;
+                rt.cursor.column = before.col;
+                rt.cursor.column80_hold = before.hold;
                 screen::print_item_along(text, screen::TextPath::Batched);
                 require_cursor(rt, by_glyphs, "a batched text");
-                FUZZ_REQUIRE(fuzz::page_equals(rt.page, glyph_page), "the batched text left another page");
+                FUZZ_REQUIRE(fuzz::page_equals(rt.display.page(), glyph_page), "the batched text left another page");
                 break;
             }
             }
-            const int raised = rt.pending_error;
+            const int raised = rt.errors.pending();
             FUZZ_REQUIRE(raised == expected_error,
                           "error " + std::to_string(raised) + ", expected " + std::to_string(expected_error));
             if (raised) {

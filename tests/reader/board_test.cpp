@@ -23,7 +23,7 @@ class BoardTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        h.use_here();
+        h.bind_to_this_thread();
         create_reader_variables();
     }
     // Sets the squares of one half-move and applies it.

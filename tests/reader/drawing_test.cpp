@@ -57,7 +57,7 @@ class DrawingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        h.use_here();
+        h.bind_to_this_thread();
         screen::select_mode_640x480();
         create_reader_variables();
         prepare_images();

@@ -24,8 +24,8 @@ TEST(ErrorReportTest, MissingFileReportsFiftyThreeAndEndsAfterTwoKeys)
     // The Enter typed after the eighth character is the report's key.
     EXPECT_EQ(key_pressed, "\r");
     EXPECT_EQ(s.row(30).substr(0, 25), "Press any key to continue");
-    EXPECT_EQ(s.h.runtime().palette[0].r, 15) << "the reader's palette stays";
-    EXPECT_EQ(s.h.runtime().palette[0].g, 5);
+    EXPECT_EQ(s.h.runtime().display.palette()[0].r, 15) << "the reader's palette stays";
+    EXPECT_EQ(s.h.runtime().display.palette()[0].g, 5);
     EXPECT_EQ(s.h.text(24, 1, 25), "An Error has occured= 53 ") << "the report stays";
     s.h.press(" ");
     EXPECT_EQ(s.h.wait_exit(), 0);

@@ -20,7 +20,7 @@ class ImagesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        h.use_here();
+        h.bind_to_this_thread();
         screen::select_mode_640x480();
         create_reader_variables();
     }
@@ -61,7 +61,7 @@ TEST_F(ImagesTest, PaletteTakesThePackedColours)
         { 49, 49, 28 }, { 0, 0, 0 },    { 63, 63, 21 }, { 63, 20, 63 },
     };
     for (int i = 0; i < 16; ++i) {
-        const auto c = rt().palette[size_t(i)];
+        const auto c = rt().display.palette()[size_t(i)];
         EXPECT_EQ((std::array<int, 3> { c.r, c.g, c.b }),
                   (std::array<int, 3> { expected[i][0], expected[i][1], expected[i][2] }))
             << "palette index " << i;
@@ -113,7 +113,7 @@ TEST(SpriteSheetColours, ElevenShowsFourteenAndTwelveShowsNine)
     for (int i = 5; i < 3072; ++i)
         data += "0,";
     screen::Headless h { screen::Program { nullptr, data } };
-    h.use_here();
+    h.bind_to_this_thread();
     screen::select_mode_640x480();
     create_reader_variables();
     draw_sprite_sheet();
@@ -139,7 +139,7 @@ TEST_F(ImagesTest, PreparationLeavesAClearedPageWithTheReaderPalette)
     EXPECT_TRUE(region_is(h, 0, 0, 639, 479, 0));
     EXPECT_EQ(screen::cursor_row(), 1);
     EXPECT_EQ(screen::cursor_column(), 1);
-    EXPECT_EQ(rt().palette[15].g, 20);
+    EXPECT_EQ(rt().display.palette()[15].g, 20);
     EXPECT_EQ(image_row, 2);
     EXPECT_FALSE(screen::error_pending());
 }
@@ -239,7 +239,7 @@ TEST_F(ImagesTest, DoNothingWhileAnErrorIsPending)
     screen::raise_error(screen::kIllegalFunctionCall);
     prepare_images();
     make_square_tiles();
-    rt().pending_error = 0;
+    h.clear_pending_error();
     EXPECT_EQ(rt().data_position, 0u);
     EXPECT_EQ(black_piece_images(0), 0);
     EXPECT_EQ(square_tiles(0), 0);

@@ -42,7 +42,7 @@ TEST(LongLinesTest, LinesBeyond16BitLengthsSplitWhole)
         Session s;
         s.folder.write("LONG.txt", c.line + "\r\n");
         s.open("LONG\r");
-        ASSERT_TRUE(s.h.runtime().waiting_for_key()) << "the replay did not reach its first key";
+        ASSERT_TRUE(s.h.waiting_for_key()) << "the replay did not reach its first key";
         EXPECT_EQ(line_count, 1);
         EXPECT_EQ(score_lines(1), c.line);
         EXPECT_EQ(white_move, c.white);

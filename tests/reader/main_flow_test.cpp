@@ -51,7 +51,7 @@ TEST(StatusLineTest, ItemsArePlacedByPrintZones)
         SCOPED_TRACE("white " + std::to_string(c.white) + ", black " + std::to_string(c.black) + ", move "
                      + std::to_string(c.number));
         screen::Headless h;
-        h.use_here();
+        h.bind_to_this_thread();
         create_reader_variables();
         screen::select_mode_640x480();
         for (int row = 1; row <= 3; ++row) {
@@ -128,7 +128,7 @@ TEST(ReplayTest, LowerAndUpperQEndTheReplay)
         EXPECT_EQ(quit_requested, 1) << quit;
         EXPECT_EQ(move_number(1), number) << "Q applies no half-move";
         EXPECT_EQ(side_to_move(1), side);
-        EXPECT_TRUE(s.h.runtime().waiting_for_key());
+        EXPECT_TRUE(s.h.waiting_for_key());
     }
 }
 
@@ -196,17 +196,17 @@ TEST(EndTest, QThenTwoKeysEndWithExitCodeZeroInTheDefaultPalette)
     Session s;
     s.folder.write("END.txt", "E2-E4 E7-E5\r\n");
     s.open("END\r");
-    EXPECT_EQ(s.h.runtime().palette[0].r, 15) << "the reader's palette";
+    EXPECT_EQ(s.h.runtime().display.palette()[0].r, 15) << "the reader's palette";
     ASSERT_TRUE(s.press("Q"));
     EXPECT_NE(s.row(30).substr(0, 25), "Press any key to continue");
-    EXPECT_EQ(s.h.runtime().palette[0].r, 15) << "the palette changes only after the next key";
+    EXPECT_EQ(s.h.runtime().display.palette()[0].r, 15) << "the palette changes only after the next key";
     s.h.press_modifier(); // Shift alone counts as the key press
     ASSERT_TRUE(s.h.wait_for_key_wait());
     EXPECT_EQ(s.row(30).substr(0, 25), "Press any key to continue");
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(s.h.runtime().palette[i].r, screen::kDefaultPalette[i].r) << "entry " << i;
-        EXPECT_EQ(s.h.runtime().palette[i].g, screen::kDefaultPalette[i].g) << "entry " << i;
-        EXPECT_EQ(s.h.runtime().palette[i].b, screen::kDefaultPalette[i].b) << "entry " << i;
+        EXPECT_EQ(s.h.runtime().display.palette()[i].r, screen::kDefaultPalette[i].r) << "entry " << i;
+        EXPECT_EQ(s.h.runtime().display.palette()[i].g, screen::kDefaultPalette[i].g) << "entry " << i;
+        EXPECT_EQ(s.h.runtime().display.palette()[i].b, screen::kDefaultPalette[i].b) << "entry " << i;
     }
     EXPECT_EQ(board(3, 4), kPawn) << "Q applied no half-move";
     s.h.press(" ");

@@ -10,7 +10,7 @@ class MoveTextTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        h.use_here();
+        h.bind_to_this_thread();
         create_reader_variables();
     }
     screen::Headless h;

@@ -12,7 +12,7 @@ class NameEntryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        h.use_here();
+        h.bind_to_this_thread();
         create_reader_variables();
         screen::select_mode_640x480();
     }
@@ -45,13 +45,14 @@ TEST_F(NameEntryTest, KeysBuildTheName)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        h.runtime().keys.clear();
+        while (h.buffered_keys() > 0)
+            screen::read_key();
         h.tones.clear();
         h.press(c.keys);
         score_file_name = "not read";
         enter_file_name(score_file_name);
         EXPECT_EQ(score_file_name, c.typed);
-        EXPECT_EQ(h.runtime().keys.size(), c.keys_left);
+        EXPECT_EQ(h.buffered_keys(), c.keys_left);
         // Row 20: the label, then the name, the rest of the eight cells blank.
         EXPECT_EQ(h.text(20, 1, 24), "File Name is ??_" + c.typed + std::string(8 - c.typed.size(), ' '));
         EXPECT_EQ(screen::cursor_row(), 21);

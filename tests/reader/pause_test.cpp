@@ -19,12 +19,12 @@ std::string state(Session& s)
     std::string out;
     for (int row = 1; row <= 30; ++row)
         out += s.row(row) + "\n";
-    const screen::Rgb6 background = s.h.runtime().palette[0];
+    const screen::Rgb6 background = s.h.runtime().display.palette()[0];
     out += "palette 0: " + std::to_string(background.r) + "," + std::to_string(background.g) + ","
         + std::to_string(background.b) + "\n";
-    out += "keys waiting: " + std::to_string(s.h.runtime().keys.size()) + "\n";
+    out += "keys waiting: " + std::to_string(s.h.buffered_keys()) + "\n";
     out += "key read: " + std::to_string(key_pressed.empty() ? -1 : int(uint8_t(key_pressed[0]))) + "\n";
-    out += s.h.runtime().finished() ? "ended\n" : "running\n";
+    out += s.h.finished() ? "ended\n" : "running\n";
     return out;
 }
 
@@ -42,7 +42,7 @@ void to_replay(Session& s)
 const Wait kWaits[] = {
     { "WelcomePage",
       [](Session& s) {
-          s.h.use_here();
+          s.h.bind_to_this_thread();
           s.h.start();
           ASSERT_TRUE(s.h.wait_for_key_wait());
       } },

@@ -49,7 +49,7 @@ public:
     // Starts the reader and passes the welcome page: the name prompt waits.
     void start()
     {
-        h.use_here(); // lets the test read the reader's arrays
+        h.bind_to_this_thread(); // lets the test read the reader's arrays
         h.start();
         ASSERT_TRUE(h.wait_for_key_wait()) << "no welcome page";
         press(" ");

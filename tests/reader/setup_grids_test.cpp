@@ -13,7 +13,7 @@ class SetupGridsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        h.use_here();
+        h.bind_to_this_thread();
         screen::select_mode_640x480();
         create_reader_variables();
     }
@@ -48,7 +48,7 @@ TEST_F(SetupGridsTest, ParityGridInTheTextColourInForce)
     }
     EXPECT_EQ(h.row_text(4), std::string(80, ' '));
     EXPECT_EQ(h.row_text(13), std::string(80, ' '));
-    EXPECT_EQ(h.runtime().text_colour, 15);
+    EXPECT_EQ(h.runtime().cursor.colour, 15);
     EXPECT_EQ(screen::cursor_row(), 6) << "after the line end of the top-right cell";
     EXPECT_EQ(screen::cursor_column(), 1);
 }
@@ -71,7 +71,7 @@ TEST_F(SetupGridsTest, BoardGridShowsBlackWithoutMinusInColourOne)
         for (int col = 40; col <= 47; ++col)
             EXPECT_EQ(h.text_colour_at(r.row, col), r.colour) << "row " << r.row << ", column " << col;
     }
-    EXPECT_EQ(h.runtime().text_colour, 7);
+    EXPECT_EQ(h.runtime().cursor.colour, 7);
 }
 
 TEST_F(SetupGridsTest, BothGridsSideBySideThenLaterTextInGrey)

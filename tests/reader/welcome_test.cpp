@@ -35,14 +35,14 @@ TEST(WelcomeTest, PageShowsTheTenLinesInWhiteUntilAKey)
     EXPECT_EQ(h.text(7, 34, 10), "  SCORE001");
     EXPECT_EQ(h.text_colour_at(1, 1), 15);
     EXPECT_EQ(h.text_colour_at(10, 20), 15);
-    EXPECT_EQ(h.runtime().cursor_row, 11);
-    EXPECT_EQ(h.runtime().cursor_col, 1);
+    EXPECT_EQ(h.runtime().cursor.row, 11);
+    EXPECT_EQ(h.runtime().cursor.column, 1);
 
     h.press("q"); // Q does not quit here: the page just goes
     ASSERT_TRUE(h.wait_for_key_wait());
     EXPECT_TRUE(pixel_region::region_is(h, 0, 0, 639, 479, 0));
-    EXPECT_EQ(h.runtime().cursor_row, 1);
-    EXPECT_EQ(h.runtime().cursor_col, 1);
+    EXPECT_EQ(h.runtime().cursor.row, 1);
+    EXPECT_EQ(h.runtime().cursor.column, 1);
     h.close();
     h.wait_exit();
 }
@@ -64,13 +64,13 @@ TEST(WelcomeTest, TakesExactlyOneKey)
     };
     for (const auto& c : cases) {
         screen::Headless h;
-        h.use_here();
+        h.bind_to_this_thread();
         screen::select_mode_640x480();
         create_reader_variables();
         c.press(h);
         h.press("z");
         show_welcome();
-        EXPECT_EQ(h.runtime().keys.size(), 1u) << c.name;
+        EXPECT_EQ(h.buffered_keys(), 1u) << c.name;
         EXPECT_EQ(screen::read_key(), "z") << c.name;
         EXPECT_TRUE(pixel_region::region_is(h, 0, 0, 639, 479, 0)) << c.name;
         EXPECT_EQ(screen::cursor_row(), 1) << c.name;

@@ -41,7 +41,7 @@ TEST(DataTest, ValuesArriveInOrderAsWholeNumbersUntilTheLimitRaisesItsError)
 {
     for (const Case& c : kCases) {
         Headless h({ nullptr, c.data });
-        h.use_here();
+        h.bind_to_this_thread();
         for (int want : c.values) {
             int16_t value = 99;
             read_data(value);
@@ -50,7 +50,7 @@ TEST(DataTest, ValuesArriveInOrderAsWholeNumbersUntilTheLimitRaisesItsError)
         EXPECT_FALSE(error_pending()) << '"' << c.data << '"';
         int16_t value = 99;
         read_data(value);
-        EXPECT_EQ(h.runtime().pending_error, c.error) << '"' << c.data << '"';
+        EXPECT_EQ(h.pending_error(), c.error) << '"' << c.data << '"';
         EXPECT_EQ(value, 99) << '"' << c.data << "\": the variable keeps its value";
     }
 }
@@ -58,12 +58,12 @@ TEST(DataTest, ValuesArriveInOrderAsWholeNumbersUntilTheLimitRaisesItsError)
 TEST(DataTest, NothingIsReadWhileAnErrorIsPending)
 {
     Headless h({ nullptr, "1,2," });
-    h.use_here();
+    h.bind_to_this_thread();
     raise_error(9);
     int16_t value = 99;
     read_data(value);
     EXPECT_EQ(value, 99);
-    h.runtime().pending_error = 0;
+    h.clear_pending_error();
     read_data(value);
     EXPECT_EQ(value, 1);
 }

@@ -14,7 +14,7 @@ namespace {
 std::vector<uint8_t> page_copy(Headless& h)
 {
     std::vector<uint8_t> out;
-    h.runtime().page.copy_to(out);
+    h.runtime().display.page().copy_to(out);
     return out;
 }
 
@@ -35,7 +35,7 @@ TEST(FaultRegressionsTest, FillRectBesideThePageChangesNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
         Headless h;
-        h.use_here();
+        h.bind_to_this_thread();
         select_mode_640x480();
         pset(0, 0, 3);
         pset(639, 479, 5);

@@ -29,7 +29,7 @@ class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        h.use_here();
+        h.bind_to_this_thread();
     }
     void TearDown() override
     {
@@ -61,8 +61,8 @@ protected:
             }
             r.items.push_back(item);
         }
-        r.error = h.runtime().pending_error;
-        h.runtime().pending_error = 0;
+        r.error = h.pending_error();
+        h.clear_pending_error();
         close_all_files();
         return r;
     }
@@ -197,9 +197,9 @@ TEST_F(FilesTest, OpenFailuresGiveTheirErrorNumbers)
     };
     for (const Case& c : cases) {
         open_for_input(c.name, 1);
-        EXPECT_EQ(h.runtime().pending_error, c.error) << c.name;
-        EXPECT_TRUE(h.runtime().files.empty()) << c.name;
-        h.runtime().pending_error = 0;
+        EXPECT_EQ(h.pending_error(), c.error) << c.name;
+        EXPECT_TRUE(h.runtime().files.count() == 0) << c.name;
+        h.clear_pending_error();
     }
     EXPECT_FALSE(fs::exists("missing.txt")) << "an open never creates a file";
 }
@@ -211,7 +211,7 @@ TEST_F(FilesTest, AFileWithoutReadPermissionGivesError70)
     write("locked.txt", "x");
     ::chmod("locked.txt", 0);
     open_for_input("locked.txt", 1);
-    EXPECT_EQ(h.runtime().pending_error, 70);
+    EXPECT_EQ(h.pending_error(), 70);
 }
 
 TEST_F(FilesTest, AByteThatCannotBeReadGivesError75)
@@ -222,7 +222,7 @@ TEST_F(FilesTest, AByteThatCannotBeReadGivesError75)
         GTEST_SKIP() << "no /proc here";
     std::string item = "old";
     input_item(1, item);
-    EXPECT_EQ(h.runtime().pending_error, 75);
+    EXPECT_EQ(h.pending_error(), 75);
 }
 
 TEST_F(FilesTest, SystemReasonsMapOntoTheRuntimeErrors)
@@ -267,9 +267,9 @@ TEST_F(FilesTest, ANameWithoutFolderIsFoundIgnoringLetterCase)
             EXPECT_EQ(item, c.first_item) << c.name;
             EXPECT_FALSE(error_pending()) << c.name;
         } else {
-            EXPECT_EQ(h.runtime().pending_error, c.error) << c.name;
+            EXPECT_EQ(h.pending_error(), c.error) << c.name;
         }
-        h.runtime().pending_error = 0;
+        h.clear_pending_error();
         close_all_files();
     }
 }
@@ -290,15 +290,15 @@ TEST_F(FilesTest, FileNumbersAreTheSmallestFreeFromOneAndBadNumbersGiveError5)
 
     for (int number : { 0, -1, 256, 2 }) { // 2 is in use
         open_for_input("a.txt", number);
-        EXPECT_EQ(h.runtime().pending_error, 5) << number;
-        h.runtime().pending_error = 0;
+        EXPECT_EQ(h.pending_error(), 5) << number;
+        h.clear_pending_error();
     }
     std::string item;
     end_of_file(9);
-    EXPECT_EQ(h.runtime().pending_error, 5);
-    h.runtime().pending_error = 0;
+    EXPECT_EQ(h.pending_error(), 5);
+    h.clear_pending_error();
     input_item(9, item);
-    EXPECT_EQ(h.runtime().pending_error, 5);
+    EXPECT_EQ(h.pending_error(), 5);
 }
 
 TEST_F(FilesTest, WhileAnErrorIsPendingOnlyClosingAllFilesActs)
@@ -312,10 +312,10 @@ TEST_F(FilesTest, WhileAnErrorIsPendingOnlyClosingAllFilesActs)
     EXPECT_FALSE(end_of_file(1));
     open_for_input("a.txt", 2);
     close_file(1);
-    EXPECT_EQ(h.runtime().files.size(), 1u);
+    EXPECT_EQ(h.runtime().files.count(), 1u);
     close_all_files();
-    EXPECT_TRUE(h.runtime().files.empty());
-    EXPECT_EQ(h.runtime().pending_error, 62);
+    EXPECT_TRUE(h.runtime().files.count() == 0);
+    EXPECT_EQ(h.pending_error(), 62);
 }
 
 } // namespace
@@ -358,7 +358,7 @@ TEST_F(FilesTest, LongItemsReadLikeShortOnes)
         for (size_t i = 0; i < c.items.size(); ++i)
             EXPECT_TRUE(r.items[i] == c.items[i]) << c.name << ", item " << i << " has " << r.items[i].size() << " bytes";
         close_all_files();
-        h.runtime().pending_error = 0;
+        h.clear_pending_error();
     }
 }
 

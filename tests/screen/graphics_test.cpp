@@ -36,7 +36,7 @@ class GraphicsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        h.use_here();
+        h.bind_to_this_thread();
         select_mode_640x480();
     }
     Headless h;
@@ -86,10 +86,10 @@ TEST_F(GraphicsTest, PixelWriteKeepsLowBitsAndPixelReadGivesMinusOneOffThePage)
 TEST_F(GraphicsTest, TheStartUpPageIs400PixelRowsHigh)
 {
     Headless start_up;
-    start_up.use_here();
+    start_up.bind_to_this_thread();
     EXPECT_EQ(point(0, 399), 0);
     EXPECT_EQ(point(0, 400), -1);
-    h.use_here();
+    h.bind_to_this_thread();
 }
 
 TEST_F(GraphicsTest, CaptureWritesWidthHeightAndFourPlanesPerRowLowByteFirst)
@@ -178,15 +178,15 @@ template <typename Call>
 void expect_error_5(Headless& home, const char* what, Call call)
 {
     auto fresh = std::make_unique<Headless>();
-    fresh->use_here();
+    fresh->bind_to_this_thread();
     select_mode_640x480();
     paint(*fresh, 0, 0, 639, 479, background);
     const std::string before = pixel_region::hex_dump(*fresh, 0, 0, 639, 479);
     call();
-    EXPECT_EQ(fresh->runtime().pending_error, 5) << what;
+    EXPECT_EQ(fresh->pending_error(), 5) << what;
     EXPECT_TRUE(pixel_region::hex_dump(*fresh, 0, 0, 639, 479) == before) << what << ": the page changed";
     fresh.reset();
-    home.use_here();
+    home.bind_to_this_thread();
 }
 
 TEST_F(GraphicsTest, CaptureRaisesError5OffThePageOrWithoutRoom)
@@ -264,7 +264,7 @@ TEST_F(GraphicsTest, NothingHappensWhileAnErrorIsPending)
     capture_image(0, 0, 15, 15, image, 0);
     draw_image(0, 0, image, 0, DrawOp::And);
     EXPECT_EQ(point(1, 1), 0);
-    EXPECT_EQ(h.runtime().pending_error, 62);
+    EXPECT_EQ(h.pending_error(), 62);
     EXPECT_EQ(image, std::vector<int16_t>(66, 9));
     expect_region(h, 0, 0, 639, 479, background);
 }

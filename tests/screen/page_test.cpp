@@ -83,55 +83,55 @@ TEST(PageTest, DefaultPaletteIsTheSixteenVgaColoursShownAtFourTimesPlusASixteent
 
 class DisplayTest : public ::testing::Test {
 protected:
-    void SetUp() override { h.use_here(); }
+    void SetUp() override { h.bind_to_this_thread(); }
     Runtime& rt() { return h.runtime(); }
     Headless h;
 };
 
 TEST_F(DisplayTest, SelectingTheModeGivesAClearedPage480HighCursorAtHomeColour15AndDefaultPalette)
 {
-    EXPECT_EQ(rt().page.height(), 400); // the start-up text page
-    rt().page.fill(9);
-    rt().palette[3] = { 1, 2, 3 };
-    rt().cursor_row = 7;
-    rt().cursor_col = 80;
-    rt().column80_hold = true;
-    rt().text_colour = 4;
-    const uint64_t version = rt().version();
+    EXPECT_EQ(rt().display.page().height(), 400); // the start-up text page
+    rt().display.edit().page().fill(9);
+    rt().display.edit().palette()[3] = { 1, 2, 3 };
+    rt().cursor.row = 7;
+    rt().cursor.column = 80;
+    rt().cursor.column80_hold = true;
+    rt().cursor.colour = 4;
+    const uint64_t version = rt().display.version();
 
     select_mode_640x480();
-    EXPECT_EQ(rt().page.height(), 480);
-    EXPECT_EQ(rt().page.text_rows(), 30);
+    EXPECT_EQ(rt().display.page().height(), 480);
+    EXPECT_EQ(rt().display.page().text_rows(), 30);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
             ASSERT_EQ(h.pixel(x, y), 0) << x << "," << y;
-    EXPECT_EQ(rt().cursor_row, 1);
-    EXPECT_EQ(rt().cursor_col, 1);
-    EXPECT_FALSE(rt().column80_hold);
-    EXPECT_EQ(rt().text_colour, 15);
-    EXPECT_EQ(rt().palette[3].r, 0);
-    EXPECT_EQ(rt().palette[3].b, 42);
-    EXPECT_GT(rt().version(), version);
+    EXPECT_EQ(rt().cursor.row, 1);
+    EXPECT_EQ(rt().cursor.column, 1);
+    EXPECT_FALSE(rt().cursor.column80_hold);
+    EXPECT_EQ(rt().cursor.colour, 15);
+    EXPECT_EQ(rt().display.palette()[3].r, 0);
+    EXPECT_EQ(rt().display.palette()[3].b, 42);
+    EXPECT_GT(rt().display.version(), version);
 }
 
 TEST_F(DisplayTest, ClearScreenFillsTheWholePageWithZeroAndHomesTheCursorKeepingColourAndPalette)
 {
     select_mode_640x480();
-    rt().page.fill(5);
+    rt().display.edit().page().fill(5);
     set_palette_entry(2, 42);
-    rt().cursor_row = 30;
-    rt().cursor_col = 80;
-    rt().column80_hold = true;
-    rt().text_colour = 7;
+    rt().cursor.row = 30;
+    rt().cursor.column = 80;
+    rt().cursor.column80_hold = true;
+    rt().cursor.colour = 7;
     clear_screen();
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
             ASSERT_EQ(h.pixel(x, y), 0) << x << "," << y;
-    EXPECT_EQ(rt().cursor_row, 1);
-    EXPECT_EQ(rt().cursor_col, 1);
-    EXPECT_FALSE(rt().column80_hold);
-    EXPECT_EQ(rt().text_colour, 7);
-    EXPECT_EQ(rt().palette[2].r, 42);
+    EXPECT_EQ(rt().cursor.row, 1);
+    EXPECT_EQ(rt().cursor.column, 1);
+    EXPECT_FALSE(rt().cursor.column80_hold);
+    EXPECT_EQ(rt().cursor.colour, 7);
+    EXPECT_EQ(rt().display.palette()[2].r, 42);
 }
 
 TEST_F(DisplayTest, PaletteEntryTakesBlueGreenRedPackedAndRestoreBringsTheDefaultBack)
@@ -149,20 +149,20 @@ TEST_F(DisplayTest, PaletteEntryTakesBlueGreenRedPackedAndRestoreBringsTheDefaul
         { 3, 4144959, { 63, 63, 63 } },
     };
     for (const Case& c : cases) {
-        const uint64_t version = rt().version();
+        const uint64_t version = rt().display.version();
         set_palette_entry(c.index, c.packed);
-        const Rgb6 got = rt().palette[size_t(c.index)];
+        const Rgb6 got = rt().display.palette()[size_t(c.index)];
         EXPECT_EQ(got.r, c.rgb.r) << c.packed;
         EXPECT_EQ(got.g, c.rgb.g) << c.packed;
         EXPECT_EQ(got.b, c.rgb.b) << c.packed;
-        EXPECT_GT(rt().version(), version) << "the shown picture must follow";
+        EXPECT_GT(rt().display.version(), version) << "the shown picture must follow";
     }
     EXPECT_FALSE(error_pending());
     restore_default_palette();
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(rt().palette[size_t(i)].r, kDefaultPalette[size_t(i)].r) << i;
-        EXPECT_EQ(rt().palette[size_t(i)].g, kDefaultPalette[size_t(i)].g) << i;
-        EXPECT_EQ(rt().palette[size_t(i)].b, kDefaultPalette[size_t(i)].b) << i;
+        EXPECT_EQ(rt().display.palette()[size_t(i)].r, kDefaultPalette[size_t(i)].r) << i;
+        EXPECT_EQ(rt().display.palette()[size_t(i)].g, kDefaultPalette[size_t(i)].g) << i;
+        EXPECT_EQ(rt().display.palette()[size_t(i)].b, kDefaultPalette[size_t(i)].b) << i;
     }
 }
 
@@ -178,11 +178,11 @@ TEST(PaletteErrorTest, AnIndexOutside0To15OrAComponentAbove63RaisesError5AndChan
     };
     for (const Case& c : cases) {
         Headless h;
-        h.use_here();
+        h.bind_to_this_thread();
         set_palette_entry(c.index, c.packed);
-        EXPECT_EQ(h.runtime().pending_error, 5) << c.index << " " << c.packed;
+        EXPECT_EQ(h.pending_error(), 5) << c.index << " " << c.packed;
         for (int i = 0; i < 16; ++i)
-            EXPECT_EQ(h.runtime().palette[size_t(i)].b, kDefaultPalette[size_t(i)].b) << i;
+            EXPECT_EQ(h.runtime().display.palette()[size_t(i)].b, kDefaultPalette[size_t(i)].b) << i;
     }
 }
 

@@ -36,11 +36,11 @@ TEST_F(RuntimeTest, KeysWaitInTheBufferOldestFirstAndAFullBufferDropsKeys)
     // Sixteen keys before the program reads any: the sixteenth is dropped.
     h.press("abcdefghijklmno");
     h.press("p");
-    EXPECT_EQ(h.runtime().keys.size(), 15u);
+    EXPECT_EQ(h.buffered_keys(), 15u);
     h.start();
     ASSERT_TRUE(h.wait_for_key_wait()); // at the end prompt: buffer discarded
     EXPECT_EQ(g_seen, (std::vector<std::string> { "a", "b", "c" }));
-    EXPECT_TRUE(h.runtime().keys.empty());
+    EXPECT_TRUE(h.buffered_keys() == 0);
     h.press("x");
     EXPECT_EQ(h.wait_exit(), 0);
 }
@@ -91,7 +91,7 @@ TEST_F(RuntimeTest, AModifierAloneEndsWaitForKeyPressButBuffersNothing)
     h.press_modifier();
     ASSERT_TRUE(h.wait_for_key_wait());
     EXPECT_EQ(g_seen, (std::vector<std::string> { "pressed" }));
-    EXPECT_TRUE(h.runtime().keys.empty());
+    EXPECT_TRUE(h.buffered_keys() == 0);
     h.close();
     EXPECT_EQ(h.wait_exit(), 0);
 }
@@ -110,8 +110,8 @@ TEST_F(RuntimeTest, EndWritesThePromptOnTheBottomRowDiscardsKeysAndWaitsForANewK
     h.start();
     ASSERT_TRUE(h.wait_for_key_wait());
     EXPECT_EQ(h.text(30, 1, 26), "Press any key to continue ");
-    EXPECT_TRUE(h.runtime().keys.empty());
-    EXPECT_FALSE(h.runtime().finished());
+    EXPECT_TRUE(h.buffered_keys() == 0);
+    EXPECT_FALSE(h.finished());
     h.press("z");
     EXPECT_EQ(h.wait_exit(), 0);
 }
@@ -261,20 +261,20 @@ TEST_F(RuntimeTest, BeepStartsTheTone)
 TEST_F(RuntimeTest, CheckedArraysRaiseError9AndTheAccessDoesNothing)
 {
     Headless h;
-    h.use_here();
+    h.bind_to_this_thread();
     Array<int16_t, 0, 4> a;
     Array2<int16_t, 0, 8, 0, 8> b;
     a(4) = 7;
     b(8, 8) = 3;
     EXPECT_FALSE(error_pending());
     a(5) = 1; // lost
-    EXPECT_EQ(h.runtime().pending_error, 9);
+    EXPECT_EQ(h.pending_error(), 9);
     EXPECT_EQ(a(4), 0); // pending: reads give 0
-    h.runtime().pending_error = 0;
+    h.clear_pending_error();
     EXPECT_EQ(a(4), 7);
     EXPECT_EQ(b(-1, 0), 0);
-    EXPECT_EQ(h.runtime().pending_error, 9);
-    h.runtime().pending_error = 0;
+    EXPECT_EQ(h.pending_error(), 9);
+    h.clear_pending_error();
     EXPECT_EQ(b(8, 8), 3);
 }
 

@@ -13,8 +13,8 @@ namespace {
 
 class TextOps : public ::testing::Test {
 protected:
-    void SetUp() override { h.use_here(); }
-    int pending() { return h.runtime().pending_error; }
+    void SetUp() override { h.bind_to_this_thread(); }
+    int pending() { return h.pending_error(); }
     Headless h;
 };
 
@@ -187,7 +187,7 @@ TEST_F(TextOps, StoresOutsideTheRangeRaiseError6)
                       double(INFINITY), double(NAN) }) {
         EXPECT_EQ(to_int16(v), 0) << v;
         EXPECT_EQ(pending(), kOverflow) << v;
-        h.runtime().pending_error = 0;
+        h.clear_pending_error();
     }
 }
 

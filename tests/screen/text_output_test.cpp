@@ -56,7 +56,7 @@ class TextOutput : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        h.use_here();
+        h.bind_to_this_thread();
         select_mode_640x480();
         set_text_colour(7);
     }
@@ -65,12 +65,12 @@ protected:
     {
         EXPECT_EQ(cursor_row(), row) << where;
         EXPECT_EQ(cursor_column(), column) << where;
-        EXPECT_EQ(rt().column80_hold, held) << where;
+        EXPECT_EQ(rt().cursor.column80_hold, held) << where;
     }
     // Fills text row `row` with '#' cells, leaving the cursor where it was.
     void fill_row(int row)
     {
-        const int r = rt().cursor_row, c = rt().cursor_col;
+        const int r = rt().cursor.row, c = rt().cursor.column;
         locate(row, 1);
         print_item(std::string(80, '#'));
         locate(r, c);
@@ -263,10 +263,12 @@ TEST_F(TextOutput, ALineEndBelowRow29ScrollsRows2To29UpAndKeepsRow30)
 {
     for (int scrolls : { 1, 2, 7, 28, 29, 100 }) {
         SetUp();
-        Page& page = rt().page;
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x)
-                page.set(x, y, pattern(x, y));
+        {
+            auto edit = rt().display.edit();
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x)
+                    edit.page().set(x, y, pattern(x, y));
+        }
         locate(29, 5);
         for (int i = 0; i < scrolls; ++i)
             print_end_line();
@@ -309,7 +311,7 @@ TEST_F(TextOutput, ALineEndOnTheBottomRowScrollsAndLeavesTheCursorOnRow29)
 TEST_F(TextOutput, TheStartUpPageScrollsAboveItsRow25)
 {
     Headless fresh;
-    fresh.use_here();
+    fresh.bind_to_this_thread();
     locate(25, 1);
     print_item("bottom");
     locate(24, 1);
@@ -320,7 +322,7 @@ TEST_F(TextOutput, TheStartUpPageScrollsAboveItsRow25)
     EXPECT_EQ(fresh.text(24, 1, 4), "    ");
     EXPECT_EQ(fresh.text(25, 1, 6), "bottom");
     locate(26, 1);
-    EXPECT_EQ(fresh.runtime().pending_error, kIllegalFunctionCall);
+    EXPECT_EQ(fresh.pending_error(), kIllegalFunctionCall);
 }
 
 // --- The score listing below the name prompt ------------------------------------
@@ -359,7 +361,7 @@ TEST_F(TextOutput, ListingStandsBelowThePromptAndScrollsFromTheNinthLine)
         // The empty board of the set-up, and the bottom row's text.
         for (int y = 100; y <= 228; ++y)
             for (int x = 100; x <= 228; ++x)
-                rt().page.set(x, y, 4);
+                rt().display.edit().page().set(x, y, 4);
         locate(30, 1);
         print_item("row 30");
         locate(20, 1);
@@ -466,10 +468,7 @@ TEST_F(TextOutput, Byte12ClearsThePage)
 
 TEST_F(TextOutput, EachCellIsPaintedWholeInTheTextColourOnColour0)
 {
-    Page& page = rt().page;
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            page.set(x, y, 9);
+    rt().display.edit().page().fill(9);
     set_text_colour(4);
     locate(3, 5);
     print_item("A");
@@ -518,8 +517,8 @@ TEST_F(TextOutput, LocateOutsideTheGridRaisesError5AndLeavesTheCursor)
         SetUp();
         locate(4, 7);
         locate(cell.row, cell.column);
-        EXPECT_EQ(rt().pending_error, kIllegalFunctionCall) << cell.row << "," << cell.column;
-        rt().pending_error = 0;
+        EXPECT_EQ(h.pending_error(), kIllegalFunctionCall) << cell.row << "," << cell.column;
+        h.clear_pending_error();
         expect_cursor(4, 7, false, "after a refused locate");
     }
     locate(30, 80);
@@ -537,18 +536,18 @@ TEST_F(TextOutput, WhileAnErrorIsPendingOutputDoesNothing)
     locate(5, 5);
     set_text_colour(1);
     EXPECT_EQ(cursor_row(), 0);
-    rt().pending_error = 0;
+    h.clear_pending_error();
     expect_cursor(2, 3, false, "after the error");
-    EXPECT_EQ(rt().text_colour, 7);
+    EXPECT_EQ(rt().cursor.colour, 7);
     EXPECT_EQ(h.row_text(2), std::string(80, ' '));
 }
 
 TEST_F(TextOutput, TextColourOutside0To15RaisesError5)
 {
     set_text_colour(16);
-    EXPECT_EQ(rt().pending_error, kIllegalFunctionCall);
-    rt().pending_error = 0;
-    EXPECT_EQ(rt().text_colour, 7);
+    EXPECT_EQ(h.pending_error(), kIllegalFunctionCall);
+    h.clear_pending_error();
+    EXPECT_EQ(rt().cursor.colour, 7);
 }
 
 // --- Glyph by glyph and batched give the same result -------------------------
@@ -615,15 +614,15 @@ TEST_F(TextOutput, BatchedOutputGivesThePageCursorAndHoldOfGlyphByGlyph)
             bool holds[2];
             const TextPath paths[] = { TextPath::Glyphs, TextPath::Batched };
             for (int p = 0; p < 2; ++p) {
-                fill_with_pattern(rt().page);
-                rt().cursor_row = start.row;
-                rt().cursor_col = start.column;
-                rt().column80_hold = start.hold;
+                fill_with_pattern(rt().display.edit().page());
+                rt().cursor.row = start.row;
+                rt().cursor.column = start.column;
+                rt().cursor.column80_hold = start.hold;
                 print_item_along(texts[t], paths[p]);
-                rt().page.copy_to(pages[p]);
-                rows[p] = rt().cursor_row;
-                columns[p] = rt().cursor_col;
-                holds[p] = rt().column80_hold;
+                rt().display.page().copy_to(pages[p]);
+                rows[p] = rt().cursor.row;
+                columns[p] = rt().cursor.column;
+                holds[p] = rt().cursor.column80_hold;
             }
             EXPECT_EQ(rows[1], rows[0]) << where;
             EXPECT_EQ(columns[1], columns[0]) << where;

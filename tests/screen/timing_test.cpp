@@ -31,7 +31,7 @@ TEST(TimingTest, BeepStartsA784HzToneOfAFifthOfASecondThenPausesAQuarter)
 TEST(TimingTest, ControlByte7PausesAQuarterOfASecondEachAndDrawsNothing)
 {
     Headless h;
-    h.use_here();
+    h.bind_to_this_thread();
     print_item("a\a\ab");
     EXPECT_EQ(h.timeline(), (Timeline { Headless::pause_of(0.25), Headless::pause_of(0.25) }));
     EXPECT_EQ(h.text(1, 1, 3), "ab ");
@@ -40,7 +40,7 @@ TEST(TimingTest, ControlByte7PausesAQuarterOfASecondEachAndDrawsNothing)
 TEST(TimingTest, NothingPausesWhileAnErrorIsPending)
 {
     Headless h;
-    h.use_here();
+    h.bind_to_this_thread();
     raise_error(kIllegalFunctionCall);
     beep();
     print_item("\a");
