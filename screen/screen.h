@@ -68,10 +68,10 @@ inline void stop_point(std::source_location where = std::source_location::curren
 // The error report: once armed, errors go to the program's entry again with
 // the error flag set instead of to the error box.
 void arm_error_report();
-bool error_flag();            // set while the entry is being entered for a report
+bool error_flag(); // set while the entry is being entered for a report
 void clear_error_flag();
-void set_report_running();    // errors raised from now on go to the error box
-int reported_error();         // the number of the error being reported
+void set_report_running(); // errors raised from now on go to the error box
+int reported_error();      // the number of the error being reported
 
 // --- Program end ------------------------------------------------------------
 
@@ -166,11 +166,9 @@ std::string rtrim(std::string_view text);
 std::string ltrim_given(std::string&& text);
 std::string rtrim_given(std::string&& text);
 template <class Text>
-    requires std::same_as<Text, std::string>
-std::string ltrim(Text&& text) { return ltrim_given(std::move(text)); }
+requires std::same_as<Text, std::string> std::string ltrim(Text&& text) { return ltrim_given(std::move(text)); }
 template <class Text>
-    requires std::same_as<Text, std::string>
-std::string rtrim(Text&& text) { return rtrim_given(std::move(text)); }
+requires std::same_as<Text, std::string> std::string rtrim(Text&& text) { return rtrim_given(std::move(text)); }
 std::string chr(int code);
 // Decimal text of a number, with a leading space when not negative.
 std::string str(double value);
@@ -189,8 +187,7 @@ int16_t to_int16(double value);
 // A fixed array with inclusive bounds. An index outside them raises error 9
 // and the access does nothing: reads give 0, writes are lost. While an error
 // is pending every access does nothing.
-template <typename T, int Lo, int Hi>
-class Array {
+template <typename T, int Lo, int Hi> class Array {
 public:
     T& operator()(int i)
     {
@@ -202,19 +199,26 @@ public:
             return scratch();
         return items_[i - Lo];
     }
-    void clear() { for (auto& e : items_) e = T{}; }
+    void clear()
+    {
+        for (auto& e : items_)
+            e = T {};
+    }
     std::span<T> span() { return items_; }
     std::span<const T> span() const { return items_; }
     static constexpr int size() { return Hi - Lo + 1; }
 
 private:
-    T& scratch() { scratch_ = T{}; return scratch_; }
+    T& scratch()
+    {
+        scratch_ = T {};
+        return scratch_;
+    }
     T items_[Hi - Lo + 1] {};
     T scratch_ {};
 };
 
-template <typename T, int Lo1, int Hi1, int Lo2, int Hi2>
-class Array2 {
+template <typename T, int Lo1, int Hi1, int Lo2, int Hi2> class Array2 {
 public:
     T& operator()(int i, int j)
     {
@@ -226,10 +230,19 @@ public:
             return scratch();
         return items_[i - Lo1][j - Lo2];
     }
-    void clear() { for (auto& row : items_) for (auto& e : row) e = T{}; }
+    void clear()
+    {
+        for (auto& row : items_)
+            for (auto& e : row)
+                e = T {};
+    }
 
 private:
-    T& scratch() { scratch_ = T{}; return scratch_; }
+    T& scratch()
+    {
+        scratch_ = T {};
+        return scratch_;
+    }
     T items_[Hi1 - Lo1 + 1][Hi2 - Lo2 + 1] {};
     T scratch_ {};
 };

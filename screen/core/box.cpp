@@ -68,8 +68,8 @@ BoxLayout layout_box(const Box& box, int frame_height)
     const int buttons_width = l.button_count * kButtonWidth + (l.button_count - 1) * kBoxPadding;
     const int width = std::max({ 280, text_width, buttons_width }) + 2 * kBoxPadding;
     const int title_height = kCellHeight + 8;
-    const int height = title_height + kBoxPadding + int(lines.size()) * (kCellHeight + kLineGap)
-        + kBoxPadding + kButtonHeight + kBoxPadding;
+    const int height = title_height + kBoxPadding + int(lines.size()) * (kCellHeight + kLineGap) + kBoxPadding
+                       + kButtonHeight + kBoxPadding;
     l.frame = { (kPageWidth - width) / 2, (frame_height - height) / 2, width, height };
     l.title = { l.frame.x, l.frame.y, width, title_height };
     l.title_label.x = l.title.x + kBoxPadding;

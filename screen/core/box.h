@@ -52,7 +52,10 @@ BoxLayout layout_box(const Box& box, int frame_height);
 
 // The pixel of colour (r, g, b) as GL_BGRA bytes in memory, blue first: the
 // window's own order.
-constexpr uint32_t bgra(int r, int g, int b) { return uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16 | 0xFF000000u; }
+constexpr uint32_t bgra(int r, int g, int b)
+{
+    return uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16 | 0xFF000000u;
+}
 
 // The frame image, stored bottom row first as GL counts rows, so that the
 // presentation is a plain copy with no flip.

@@ -6,18 +6,12 @@
 
 namespace screen {
 
-DisplayState::DisplayState(Host& host)
-    : host_(host)
-    , palette_(kDefaultPalette)
+DisplayState::DisplayState(Host& host) : host_(host), palette_(kDefaultPalette)
 {
     page_.set_size(400); // the start-up 80x25 text page
 }
 
-DisplayState::Edit::Edit(DisplayState& display)
-    : display_(display)
-    , lock_(display.mutex_)
-{
-}
+DisplayState::Edit::Edit(DisplayState& display) : display_(display), lock_(display.mutex_) {}
 
 void DisplayState::Edit::release()
 {

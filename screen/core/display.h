@@ -72,8 +72,7 @@ public:
     void copy_out(PageCopy& copy) const;
     // Runs `look` on the page and palette under the lock: for a host that
     // reads a few pixels, not a whole frame.
-    template <typename Look>
-    auto inspect(Look&& look) const
+    template <typename Look> auto inspect(Look&& look) const
     {
         std::lock_guard lock(mutex_);
         return look(page_, palette_);

@@ -9,10 +9,7 @@ namespace screen {
 
 class ErrorState {
 public:
-    explicit ErrorState(Attention& attention)
-        : attention_(attention)
-    {
-    }
+    explicit ErrorState(Attention& attention) : attention_(attention) {}
 
     int pending() const { return pending_; }
     // Makes `code` pending unless one is already: the first error of a step

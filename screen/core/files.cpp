@@ -60,21 +60,17 @@ int open_failure_error(int err, const std::string& name)
             return kPathNotFound;
         return kFileNotFound;
     }
-    case ENOTDIR:
-        return kPathNotFound;
+    case ENOTDIR: return kPathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
     case ETXTBSY:
     case EBUSY:
-    case EAGAIN:
-        return kPermissionDenied;
+    case EAGAIN: return kPermissionDenied;
     case ENXIO:
     case ENODEV:
-    case ENOMEDIUM:
-        return kDeviceUnavailable;
-    default:
-        return kFileNotFound;
+    case ENOMEDIUM: return kDeviceUnavailable;
+    default: return kFileNotFound;
     }
 }
 
@@ -85,8 +81,7 @@ int read_failure_error(int err)
     case EPERM:
     case EAGAIN: // a locked region
         return kPermissionDenied;
-    default:
-        return kPathFileAccessError;
+    default: return kPathFileAccessError;
     }
 }
 
@@ -98,8 +93,9 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c
 
 bool equal_ignoring_case(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return ascii_lower(x) == ascii_lower(y);
+           });
 }
 
 // The name in the current folder that equals `name` ignoring ASCII case (the
@@ -263,8 +259,7 @@ private:
 // Takes bytes up to the first one that `stops` the run, or the end of the
 // data, giving them to `keep` (when not null) a buffer at a time; returns
 // the byte that stopped the run, not taken, or kNoByte.
-template <class Stops>
-int take_run(OpenFile& f, ItemBytes* keep, Stops stops)
+template <class Stops> int take_run(OpenFile& f, ItemBytes* keep, Stops stops)
 {
     int b = peek_data(f);
     while (b != kNoByte) {
@@ -463,9 +458,7 @@ void input_item(int number, std::string& item)
 
 void close_file(int number)
 {
-    operation([&](Runtime& rt) {
-        rt.files.remove(number);
-    });
+    operation([&](Runtime& rt) { rt.files.remove(number); });
 }
 
 void close_all_files()

@@ -23,10 +23,7 @@ uint8_t combine(uint8_t page, uint8_t image, DrawOp op)
     return page;
 }
 
-bool on_page(const Page& page, int x, int y)
-{
-    return x >= 0 && y >= 0 && x < page.width() && y < page.height();
-}
+bool on_page(const Page& page, int x, int y) { return x >= 0 && y >= 0 && x < page.width() && y < page.height(); }
 
 // True when the width x height rectangle at (x, y) lies wholly on the page.
 bool fits(const Page& page, int x, int y, int width, int height)

@@ -5,11 +5,7 @@
 
 namespace screen {
 
-Input::Input(Host& host, Attention& attention)
-    : host_(host)
-    , attention_(attention)
-{
-}
+Input::Input(Host& host, Attention& attention) : host_(host), attention_(attention) {}
 
 // --- Host side ------------------------------------------------------------------
 

@@ -49,11 +49,11 @@ std::string_view error_text(int code)
 // --- The runtime object -------------------------------------------------------
 
 Runtime::Runtime(Program program, Host& host)
-    : display(host)
-    , input(host, attention_)
-    , errors(attention_)
-    , program_(program)
-    , host_(host)
+    : display(host),
+      input(host, attention_),
+      errors(attention_),
+      program_(program),
+      host_(host)
 {
 }
 
@@ -144,11 +144,9 @@ void Runtime::handle_attention(int line)
         end_program();
     }
     switch (host_.error_box(code, line, error_text(code))) {
-    case BoxAnswer::Yes:
-        return;
+    case BoxAnswer::Yes: return;
     case BoxAnswer::No:
-    case BoxAnswer::Closed:
-        end_now(0);
+    case BoxAnswer::Closed: end_now(0);
     }
 }
 

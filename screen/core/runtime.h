@@ -35,7 +35,11 @@ struct Host {
     // HostSide::take_change().
     virtual void page_changed() {}
     // Starts a tone and returns at once.
-    virtual void tone(double hz, double seconds) { (void)hz; (void)seconds; }
+    virtual void tone(double hz, double seconds)
+    {
+        (void)hz;
+        (void)seconds;
+    }
     // Shows the error box; blocks until answered or until the program closes.
     virtual BoxAnswer error_box(int code, int line, std::string_view text) = 0;
     // Shows the critical-error box; blocks until acknowledged or closed.
@@ -135,10 +139,7 @@ private:
 // page for a frame, and learn whether the program has ended.
 class HostSide {
 public:
-    explicit HostSide(Runtime& runtime)
-        : rt_(&runtime)
-    {
-    }
+    explicit HostSide(Runtime& runtime) : rt_(&runtime) {}
 
     void key_char(uint8_t c) { rt_->input.key_char(c); }
     void key_press_only() { rt_->input.key_press_only(); }
@@ -149,11 +150,7 @@ public:
     uint64_t version() const { return rt_->display.version(); }
     void take_change() { rt_->display.take_change(); }
     void copy_out(PageCopy& copy) const { rt_->display.copy_out(copy); }
-    template <typename Look>
-    auto inspect(Look&& look) const
-    {
-        return rt_->display.inspect(std::forward<Look>(look));
-    }
+    template <typename Look> auto inspect(Look&& look) const { return rt_->display.inspect(std::forward<Look>(look)); }
 
     bool finished() const { return rt_->finished(); }
     int exit_code() const { return rt_->exit_code(); }
@@ -168,8 +165,7 @@ inline bool operations_skipped(const Runtime& rt) { return rt.errors.pending() !
 
 // Runs the body of an operation of screen.h on the current runtime, unless
 // operations are skipped.
-template <typename Body>
-auto operation(Body&& body) -> std::invoke_result_t<Body&, Runtime&>
+template <typename Body> auto operation(Body&& body) -> std::invoke_result_t<Body&, Runtime&>
 {
     Runtime& rt = Runtime::current();
     if (operations_skipped(rt))

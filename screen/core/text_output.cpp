@@ -50,10 +50,7 @@ public:
     PageCells(const PageCells&) = delete;
     PageCells& operator=(const PageCells&) = delete;
 
-    void paint(int row, int column, uint8_t c)
-    {
-        paint_cell(edit_.page(), row, column, c, uint8_t(rt_.cursor.colour));
-    }
+    void paint(int row, int column, uint8_t c) { paint_cell(edit_.page(), row, column, c, uint8_t(rt_.cursor.colour)); }
     void scroll() { edit_.page().scroll_up(); }
     void clear() { edit_.page().fill(0); }
 
@@ -99,10 +96,10 @@ private:
 class GridCells {
 public:
     explicit GridCells(Runtime& rt)
-        : rt_(rt)
-        , rows_(rt.display.page().text_rows())
-        , ink_(uint8_t(rt.cursor.colour))
-        , last_flush_(std::chrono::steady_clock::now())
+        : rt_(rt),
+          rows_(rt.display.page().text_rows()),
+          ink_(uint8_t(rt.cursor.colour)),
+          last_flush_(std::chrono::steady_clock::now())
     {
         cells_.fill(kNone);
     }
@@ -225,8 +222,7 @@ private:
 };
 
 // The placement rules of text output over either way of painting cells.
-template <class Cells>
-class Writer {
+template <class Cells> class Writer {
 public:
     Writer(Runtime& rt, Cells& cells) : rt_(rt), cells_(cells) {}
 
@@ -284,9 +280,7 @@ public:
     void put_byte(uint8_t c)
     {
         switch (c) {
-        case 7:
-            cells_.bell();
-            break;
+        case 7: cells_.bell(); break;
         case 9:
             // Spaces up to the next tab stop, columns 9, 17, ... 73, then the
             // row's end.
@@ -295,25 +289,15 @@ public:
                 put_char(' ');
             break;
         case 10:
-        case 13:
-            new_line();
-            break;
-        case 11:
-            move_to(1, 1);
-            break;
+        case 13: new_line(); break;
+        case 11: move_to(1, 1); break;
         case 12:
             cells_.clear();
             move_to(1, 1);
             break;
-        case 28:
-            move_to(rt_.cursor.row, std::min(rt_.cursor.column + 1, kTextColumns));
-            break;
-        case 29:
-            move_to(rt_.cursor.row, std::max(rt_.cursor.column - 1, 1));
-            break;
-        case 30:
-            move_to(std::max(rt_.cursor.row - 1, 1), rt_.cursor.column);
-            break;
+        case 28: move_to(rt_.cursor.row, std::min(rt_.cursor.column + 1, kTextColumns)); break;
+        case 29: move_to(rt_.cursor.row, std::max(rt_.cursor.column - 1, 1)); break;
+        case 30: move_to(std::max(rt_.cursor.row - 1, 1), rt_.cursor.column); break;
         case 31:
             // Down stops at the last scrolling row; the bottom row stays put.
             if (rt_.cursor.row < rt_.display.page().text_rows() - 1)
@@ -321,8 +305,7 @@ public:
             else
                 move_to(rt_.cursor.row, rt_.cursor.column);
             break;
-        default:
-            put_char(c);
+        default: put_char(c);
         }
     }
 
@@ -348,10 +331,7 @@ private:
 };
 
 // The bytes that act on the cursor or the page instead of being shown.
-constexpr bool is_control(uint8_t c)
-{
-    return c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31);
-}
+constexpr bool is_control(uint8_t c) { return c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31); }
 
 // Texts up to this length go glyph by glyph: they are quick either way.
 constexpr size_t kBatchedFrom = 1024;

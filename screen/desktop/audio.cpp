@@ -27,7 +27,7 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kSampleRate = 44100;
-constexpr double kAmplitude = 0.4;   // of full scale: loud enough, never clipping
+constexpr double kAmplitude = 0.4;     // of full scale: loud enough, never clipping
 constexpr double kFadeSeconds = 0.003; // short ramps at both ends avoid clicks
 // Time after a tone's nominal end before the device is paused, so that the
 // mixer has played out its last period.
@@ -69,8 +69,7 @@ ALuint make_tone_buffer(double hz, double seconds)
     }
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
-    alBufferData(buffer, AL_FORMAT_MONO16, samples.data(),
-                 ALsizei(samples.size() * sizeof(int16_t)), kSampleRate);
+    alBufferData(buffer, AL_FORMAT_MONO16, samples.data(), ALsizei(samples.size() * sizeof(int16_t)), kSampleRate);
     return buffer;
 }
 
@@ -155,8 +154,9 @@ void play_tone(double hz, double seconds)
     alSourcePlay(audio.source);
     if (audio.pause_device) {
         audio.tone_due_to_end = true;
-        audio.pause_at = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                             std::chrono::duration<double>(seconds)) + kDrainTime;
+        audio.pause_at = SteadyClock::now()
+                         + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds))
+                         + kDrainTime;
         audio.cv.notify_all();
     }
 }

@@ -38,7 +38,7 @@ Bool on_wire_key_press(Display* display, XEvent* event, xEvent* wire)
     const KeyCode code = KeyCode(event->xkey.keycode);
     const bool control = event->xkey.state & ControlMask;
     const bool is_break = (code == s.break_keycode && s.break_keycode != s.pause_keycode)
-        || (code == s.pause_keycode && control);
+                          || (code == s.pause_keycode && control);
     if (is_break) {
         s.close_program(); // Ctrl+Break
         return False;

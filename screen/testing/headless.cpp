@@ -28,8 +28,7 @@ void RecordedClock::pause(double seconds, std::unique_lock<std::mutex>&, std::co
         on_pause(seconds);
 }
 
-Headless::Headless(Program program)
-    : runtime_(std::make_unique<Runtime>(program, *this))
+Headless::Headless(Program program) : runtime_(std::make_unique<Runtime>(program, *this))
 {
     clock_.on_pause = [this](double seconds) {
         std::lock_guard lock(mutex_);

@@ -37,7 +37,7 @@ private:
 class Headless : public Host {
 public:
     explicit Headless(Program program = {});
-    ~Headless() override;  // closes a program still running and joins it
+    ~Headless() override; // closes a program still running and joins it
 
     // The runtime itself, for tests that play the reader's side.
     Runtime& runtime() { return *runtime_; }
@@ -54,10 +54,10 @@ public:
     // Each byte is one key press giving that character.
     void press(std::string_view keys);
     void press_code(uint8_t code);
-    void press_without_character();  // arrows, function keys: character 0
-    void press_modifier();           // Shift alone: no character
+    void press_without_character(); // arrows, function keys: character 0
+    void press_modifier();          // Shift alone: no character
     void press_pause();
-    void close();                    // window closed / Ctrl+Break
+    void close(); // window closed / Ctrl+Break
     // Waits for the program to end and returns its exit code (-1 on timeout).
     int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
@@ -66,7 +66,7 @@ public:
         int code;
         int line;
         std::string text;
-        std::string page_row_24;  // text row 24 when the box came up
+        std::string page_row_24; // text row 24 when the box came up
     };
     std::vector<Box> boxes;
     std::deque<BoxAnswer> box_answers;
@@ -81,7 +81,7 @@ public:
     // Tones and timed pauses in the order they were asked for.
     struct Timed {
         enum class Kind { Tone, Pause } kind;
-        double hz;  // 0 for a pause
+        double hz; // 0 for a pause
         double seconds;
         bool operator==(const Timed&) const = default;
     };

@@ -38,8 +38,7 @@ std::vector<Entry> make_index()
         e.byte = char(b);
         index.push_back(e);
     }
-    std::stable_sort(index.begin(), index.end(),
-        [](const Entry& a, const Entry& b) { return a.rows < b.rows; });
+    std::stable_sort(index.begin(), index.end(), [](const Entry& a, const Entry& b) { return a.rows < b.rows; });
     return index;
 }
 
@@ -72,7 +71,7 @@ char byte_of_glyph(const GlyphRows& rows)
 {
     const auto& index = glyph_index();
     auto it = std::lower_bound(index.begin(), index.end(), rows,
-        [](const Entry& e, const GlyphRows& g) { return e.rows < g; });
+                               [](const Entry& e, const GlyphRows& g) { return e.rows < g; });
     return it != index.end() && it->rows == rows ? it->byte : '?';
 }
 

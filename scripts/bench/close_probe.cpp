@@ -27,8 +27,8 @@ bool in_report(const Screenshot& s) { return s.text(24, 1, 21, kReaderBackground
 
 struct Moment {
     const char* name;
-    const char* keys;                         // typed at the name prompt
-    bool (*reached)(const Screenshot&);       // null: close right after the keys
+    const char* keys;                   // typed at the name prompt
+    bool (*reached)(const Screenshot&); // null: close right after the keys
 };
 
 const Moment kMoments[] = {
@@ -104,9 +104,8 @@ int main()
                 std::printf("%-20s %-12s   no run ended\n", m.name, way_name(way));
                 continue;
             }
-            std::printf("%-20s %-12s %8.1f %8.1f %8.1f%s\n", m.name, way_name(way),
-                        ms[ms.size() / 2], ms.back(), ms.front(),
-                        failed ? ("  (" + std::to_string(failed) + " runs did not end)").c_str() : "");
+            std::printf("%-20s %-12s %8.1f %8.1f %8.1f%s\n", m.name, way_name(way), ms[ms.size() / 2], ms.back(),
+                        ms.front(), failed ? ("  (" + std::to_string(failed) + " runs did not end)").c_str() : "");
         }
     return 0;
 }

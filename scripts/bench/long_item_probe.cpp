@@ -118,12 +118,11 @@ int main()
                " (goal 8 s or less)");
         const auto key = Clock::now();
         reader.type(" ");
-        figure("the next key's turn", until_quiet(reader.pid(), key, std::chrono::seconds(300)),
-               " (goal 2 s or less)");
+        figure("the next key's turn", until_quiet(reader.pid(), key, std::chrono::seconds(300)), " (goal 2 s or less)");
         const long peak = peak_kib(reader.pid());
         const double n_mib = double(kLineBytes) / (1 << 20);
-        std::printf("  %-44s %8.1f MiB (at the prompt %.1f MiB; goal %.0f MiB or less)\n", "peak memory",
-                    peak / 1024.0, base / 1024.0, 100 + 4 * n_mib);
+        std::printf("  %-44s %8.1f MiB (at the prompt %.1f MiB; goal %.0f MiB or less)\n", "peak memory", peak / 1024.0,
+                    base / 1024.0, 100 + 4 * n_mib);
     }
     {
         Xvfb x;

@@ -51,8 +51,8 @@ int main()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("listing %d lines of 11 characters (%d scrolls), %d runs:\n", kLines, kLines - 8, kRepeats);
-    std::printf("  fastest %.2f ms, median %.2f ms, slowest %.2f ms (goal: under 50 ms)\n",
-        ms.front(), ms[ms.size() / 2], ms.back());
+    std::printf("  fastest %.2f ms, median %.2f ms, slowest %.2f ms (goal: under 50 ms)\n", ms.front(),
+                ms[ms.size() / 2], ms.back());
     std::printf("  per line %.2f us\n", ms[ms.size() / 2] * 1000.0 / kLines);
     std::printf("  peak memory (max resident set) %ld KiB\n", usage.ru_maxrss);
     return 0;

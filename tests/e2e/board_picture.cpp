@@ -129,9 +129,9 @@ std::string BoardPicture::differences(const Screenshot& shot, const Board& board
                 continue;
             if (++count <= 5) {
                 const int f = (x - kLeft) / kSquare, r = 7 - (y - kTop) / kSquare;
-                out << "(" << x << "," << y << ") square " << char('a' + f) << (r + 1) << ": want index "
-                    << expected << " (" << int(want.r) << "," << int(want.g) << "," << int(want.b) << "), got ("
-                    << int(got.r) << "," << int(got.g) << "," << int(got.b) << ")\n";
+                out << "(" << x << "," << y << ") square " << char('a' + f) << (r + 1) << ": want index " << expected
+                    << " (" << int(want.r) << "," << int(want.g) << "," << int(want.b) << "), got (" << int(got.r)
+                    << "," << int(got.g) << "," << int(got.b) << ")\n";
             }
         }
     if (count > 5)

@@ -156,17 +156,17 @@ TEST_P(ErrorBoxInTheWindow, IsDrawnOverThePageAndItsAnswerHolds)
     }
     // Yes: the box goes and the step after the failing one runs.
     bool ok;
-    Screenshot shot = reader.wait_for(
-        [](const Screenshot& s) { return s.text(3, 1, 7, kBlack) == "went on"; }, ok);
+    Screenshot shot = reader.wait_for([](const Screenshot& s) { return s.text(3, 1, 7, kBlack) == "went on"; }, ok);
     ASSERT_TRUE(ok) << describe_rows(shot, 1, 4, kBlack) << reader.log();
-    shot = reader.wait_for(
-        [](const Screenshot& s) { return s.text(30, 1, 25, kBlack) == "Press any key to continue"; }, ok);
+    shot = reader.wait_for([](const Screenshot& s) { return s.text(30, 1, 25, kBlack) == "Press any key to continue"; },
+                           ok);
     ASSERT_TRUE(ok) << describe_rows(shot, 28, 30, kBlack) << reader.log();
     EXPECT_EQ(shot.text(1, 1, 5, kBlack), "ready") << "the box is gone, the page stays";
     EXPECT_EQ(reader.press_until_exit("x"), 0) << reader.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ErrorBoxInTheWindow,
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ErrorBoxInTheWindow,
     ::testing::Values(
         Answer { "Y", [](Reader& r, const Screenshot&, screen::Box) { r.type("y"); }, true },
         Answer { "N", [](Reader& r, const Screenshot&, screen::Box) { r.type("n"); }, false },
@@ -209,7 +209,8 @@ TEST_P(CriticalBoxInTheWindow, IsDrawnOverThePageAndEveryAnswerEndsWithCode0)
     EXPECT_EQ(reader.wait_exit(), 0) << reader.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, CriticalBoxInTheWindow,
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CriticalBoxInTheWindow,
     ::testing::Values(
         Answer { "Enter", [](Reader& r, const Screenshot&, screen::Box) { r.press(XK_Return); }, false },
         Answer { "Space", [](Reader& r, const Screenshot&, screen::Box) { r.type(" "); }, false },
@@ -266,8 +267,7 @@ TEST(ReachingTheBoxes, MoveNumber3073WithoutANameShowsTheErrorBoxAtEveryHalfMove
     reader.type("z");
     screen::Box box { screen::BoxKind::Error, 9, 0, "Subscript out of range", 0 };
     const screen::Label line_label = screen::layout_box(box, 480).lines[0];
-    shot = reader.wait_for(
-        [&](const Screenshot& s) { return read_box_text(s, line_label, 6) == "Line:"; }, ok);
+    shot = reader.wait_for([&](const Screenshot& s) { return read_box_text(s, line_label, 6) == "Line:"; }, ok);
     ASSERT_TRUE(ok) << reader.log();
     const std::string line_text = read_box_text(shot, line_label, 12);
     ASSERT_EQ(line_text.substr(0, 6), "Line: ");
@@ -313,8 +313,8 @@ TEST(ReachingTheBoxes, ALineThatCannotFitShowsTheCriticalBox)
 
     const screen::Box box { screen::BoxKind::Critical, 0, 0, "Out of memory", 0 };
     const screen::BoxLayout l = screen::layout_box(box, 480);
-    shot = reader.wait_for([&](const Screenshot& s) { return read_box_text(s, l.lines[0], 13) == "Out of memory"; },
-                           ok, 60s);
+    shot = reader.wait_for([&](const Screenshot& s) { return read_box_text(s, l.lines[0], 13) == "Out of memory"; }, ok,
+                           60s);
     ASSERT_TRUE(ok) << describe_rows(shot, 20, 21, kReaderBackground) << reader.log();
     reader.press(XK_Return);
     EXPECT_EQ(reader.wait_exit(), 0) << reader.log();

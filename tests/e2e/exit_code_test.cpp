@@ -27,7 +27,8 @@ TEST_P(FailedStart, EndsWithItsExitCode)
     EXPECT_EQ(reader.wait_exit(), GetParam().exit_code) << reader.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, FailedStart,
+INSTANTIATE_TEST_SUITE_P(
+    Codes, FailedStart,
     ::testing::Values(
         StartFailure { "NoAudioDevice", { { "ALSOFT_DRIVERS", "oss" } }, 111 },
         StartFailure { "NoAudioContext", { { "LD_PRELOAD", FAIL_SHIM }, { "CHESS_E2E_FAIL", "context" } }, 222 },

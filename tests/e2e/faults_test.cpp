@@ -57,8 +57,8 @@ std::map<std::string, std::string> folder_state(const std::string& folder, const
         struct stat st {};
         lstat(entry.path().c_str(), &st);
         std::string& s = state[name];
-        s = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " "
-            + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+        s = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec)
+            + "." + std::to_string(st.st_mtim.tv_nsec);
         if (entry.is_regular_file())
             s += " " + std::to_string(std::hash<std::string> {}(slurp(entry.path())));
     }
@@ -89,8 +89,8 @@ void reach_name_prompt(Reader& reader)
 void end_from_report(Reader& reader)
 {
     bool ok;
-    Screenshot shot = reader.press_until("x",
-        [](const Screenshot& s) { return s.text(30, 1, 25, kReaderBackground) == kEndPrompt; }, ok);
+    Screenshot shot = reader.press_until(
+        "x", [](const Screenshot& s) { return s.text(30, 1, 25, kReaderBackground) == kEndPrompt; }, ok);
     ASSERT_TRUE(ok) << describe_rows(shot, 24, 30, kReaderBackground) << reader.log();
     EXPECT_EQ(reader.press_until_exit("x"), 0) << reader.log();
 }
@@ -100,8 +100,8 @@ void end_from_replay(Reader& reader)
 {
     reader.type("q");
     bool ok;
-    Screenshot shot = reader.press_until("x",
-        [](const Screenshot& s) { return s.text(30, 1, 25, kStartBackground) == kEndPrompt; }, ok);
+    Screenshot shot = reader.press_until(
+        "x", [](const Screenshot& s) { return s.text(30, 1, 25, kStartBackground) == kEndPrompt; }, ok);
     ASSERT_TRUE(ok) << describe_rows(shot, 28, 30, kStartBackground) << reader.log();
     EXPECT_EQ(reader.press_until_exit("x"), 0) << reader.log();
 }
@@ -113,7 +113,7 @@ struct HostileFile {
     // Puts GAME.txt (or what stands in its place) into the program's folder.
     void (*make)(const fs::path& game);
     bool (*shows_outcome)(const Screenshot&);
-    bool report;  // the outcome is the report (else the replay)
+    bool report; // the outcome is the report (else the replay)
 };
 
 void PrintTo(const HostileFile& f, std::ostream* out) { *out << f.name; }
@@ -127,7 +127,7 @@ bool shows_report_9(const Screenshot& s) { return shows_report(s, 9); }
 bool shows_long_black_text(const Screenshot& s)
 {
     return s.text(27, 1, 80, kReaderBackground) == std::string(80, 'A')
-        && s.text(28, 1, 80, kReaderBackground) == std::string(74, 'A') + std::string(6, ' ');
+           && s.text(28, 1, 80, kReaderBackground) == std::string(74, 'A') + std::string(6, ' ');
 }
 
 class FilesThatFightBack : public ::testing::TestWithParam<HostileFile> {
@@ -162,7 +162,8 @@ TEST_P(FilesThatFightBack, EndInTheReportOrTheReplayWithCode0)
     EXPECT_EQ(reader.log().find("Sanitizer"), std::string::npos) << reader.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FilesThatFightBack,
+INSTANTIATE_TEST_SUITE_P(
+    Files, FilesThatFightBack,
     ::testing::Values(
         HostileFile { "Unreadable",
                       [](const fs::path& game) {
@@ -171,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Files, FilesThatFightBack,
                       },
                       shows_report_70, true },
         // A folder is refused as a file.
-        HostileFile { "FolderInItsPlace", [](const fs::path& game) { fs::create_directory(game); },
-                      shows_report_70, true },
+        HostileFile { "FolderInItsPlace", [](const fs::path& game) { fs::create_directory(game); }, shows_report_70,
+                      true },
         HostileFile { "Items3073", [](const fs::path& game) { write_file(game, lines(3073, "E2-E4 E7-E5")); },
                       shows_report_9, true },
         HostileFile { "OneLineOf100000Characters",
@@ -236,8 +237,7 @@ TEST_P(ChangingFile, EndsInTheReplayOrTheReport)
     });
     reader.type("\r");
     bool ok;
-    Screenshot shot = reader.wait_for(
-        [](const Screenshot& s) { return shows_replay(s) || shows_some_report(s); }, ok);
+    Screenshot shot = reader.wait_for([](const Screenshot& s) { return shows_replay(s) || shows_some_report(s); }, ok);
     stop = true;
     changer.join();
     ASSERT_TRUE(ok) << describe_rows(shot, 1, 30, kReaderBackground) << reader.log();
@@ -252,8 +252,8 @@ TEST_P(ChangingFile, EndsInTheReplayOrTheReport)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ChangingFile,
-    ::testing::Values(Changing { "Growing", true }, Changing { "Shrinking", false }),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(Changing { "Growing", true }, Changing { "Shrinking", false }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Closing at any moment ----------------------------------------------------------
 
@@ -261,15 +261,15 @@ enum class Moment { Welcome, SetUp, NameEntry, Listing, Replay, Report, EndPromp
 
 const char* moment_name(Moment m)
 {
-    static const char* const names[] = { "Welcome", "SetUp", "NameEntry", "Listing",
-                                         "Replay", "Report", "EndPrompt", "Beep" };
+    static const char* const names[] = { "Welcome", "SetUp",  "NameEntry", "Listing",
+                                         "Replay",  "Report", "EndPrompt", "Beep" };
     return names[int(m)];
 }
 
 struct CloseAt {
     Moment moment;
-    bool ctrl_break;  // else the window's close button
-    int delay_ms;     // after the moment is reached
+    bool ctrl_break; // else the window's close button
+    int delay_ms;    // after the moment is reached
 };
 
 void PrintTo(const CloseAt& c, std::ostream* out)
@@ -321,12 +321,8 @@ void reach(Reader& reader, Moment moment)
     if (!ok)
         return;
     switch (moment) {
-    case Moment::NameEntry:
-        reader.type("sc");
-        return;
-    case Moment::Listing:
-        reader.type("list\r");
-        return;
+    case Moment::NameEntry: reader.type("sc"); return;
+    case Moment::Listing: reader.type("list\r"); return;
     case Moment::Beep:
         reader.type("none\r"); // the entry's beep, then the report's
         return;
@@ -344,13 +340,12 @@ void reach(Reader& reader, Moment moment)
         if (!ok)
             return;
         reader.type("q");
-        Screenshot shot = reader.press_until("x",
-            [](const Screenshot& s) { return s.text(30, 1, 25, kStartBackground) == kEndPrompt; }, ok);
+        Screenshot shot = reader.press_until(
+            "x", [](const Screenshot& s) { return s.text(30, 1, 25, kStartBackground) == kEndPrompt; }, ok);
         EXPECT_TRUE(ok) << "no end prompt\n" << describe_rows(shot, 28, 30, kStartBackground);
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -373,11 +368,10 @@ TEST_P(ClosingAtAnyMoment, EndsAtOnceWithCode0)
     EXPECT_EQ(reader.log().find("Sanitizer"), std::string::npos) << reader.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, ClosingAtAnyMoment, ::testing::ValuesIn(close_moments()),
-    [](const auto& info) {
-        const CloseAt& c = info.param;
-        return std::to_string(info.index) + "_" + moment_name(c.moment) + (c.ctrl_break ? "_CtrlBreak_" : "_Close_")
-            + std::to_string(c.delay_ms) + "ms";
-    });
+INSTANTIATE_TEST_SUITE_P(Moments, ClosingAtAnyMoment, ::testing::ValuesIn(close_moments()), [](const auto& info) {
+    const CloseAt& c = info.param;
+    return std::to_string(info.index) + "_" + moment_name(c.moment) + (c.ctrl_break ? "_CtrlBreak_" : "_Close_")
+           + std::to_string(c.delay_ms) + "ms";
+});
 
 } // namespace

@@ -32,15 +32,39 @@ namespace fs = std::filesystem;
 
 namespace e2e {
 
-const Palette kDefaultPalette { { { 0, 0, 0 }, { 0, 0, 170 }, { 0, 170, 0 }, { 0, 170, 170 },
-                                  { 170, 0, 0 }, { 170, 0, 170 }, { 170, 85, 0 }, { 170, 170, 170 },
-                                  { 85, 85, 85 }, { 85, 85, 255 }, { 85, 255, 85 }, { 85, 255, 255 },
-                                  { 255, 85, 85 }, { 255, 85, 255 }, { 255, 255, 85 }, { 255, 255, 255 } } };
+const Palette kDefaultPalette { { { 0, 0, 0 },
+                                  { 0, 0, 170 },
+                                  { 0, 170, 0 },
+                                  { 0, 170, 170 },
+                                  { 170, 0, 0 },
+                                  { 170, 0, 170 },
+                                  { 170, 85, 0 },
+                                  { 170, 170, 170 },
+                                  { 85, 85, 85 },
+                                  { 85, 85, 255 },
+                                  { 85, 255, 85 },
+                                  { 85, 255, 255 },
+                                  { 255, 85, 85 },
+                                  { 255, 85, 255 },
+                                  { 255, 255, 85 },
+                                  { 255, 255, 255 } } };
 
-const Palette kReaderPalette { { { 60, 20, 20 }, { 0, 0, 170 }, { 0, 170, 0 }, { 255, 255, 255 },
-                                 { 170, 0, 0 }, { 121, 105, 134 }, { 170, 85, 40 }, { 170, 170, 170 },
-                                 { 85, 85, 85 }, { 0, 0, 255 }, { 146, 121, 146 }, { 146, 146, 170 },
-                                 { 199, 199, 113 }, { 0, 0, 0 }, { 255, 255, 85 }, { 255, 81, 255 } } };
+const Palette kReaderPalette { { { 60, 20, 20 },
+                                 { 0, 0, 170 },
+                                 { 0, 170, 0 },
+                                 { 255, 255, 255 },
+                                 { 170, 0, 0 },
+                                 { 121, 105, 134 },
+                                 { 170, 85, 40 },
+                                 { 170, 170, 170 },
+                                 { 85, 85, 85 },
+                                 { 0, 0, 255 },
+                                 { 146, 121, 146 },
+                                 { 146, 146, 170 },
+                                 { 199, 199, 113 },
+                                 { 0, 0, 0 },
+                                 { 255, 255, 85 },
+                                 { 255, 81, 255 } } };
 
 namespace {
 
@@ -199,8 +223,7 @@ std::string describe_rows(const Screenshot& shot, int first_row, int last_row, R
 
 // --- The program ------------------------------------------------------------------------
 
-Reader::Reader(Xvfb& x, const LaunchOptions& options)
-    : x_(x)
+Reader::Reader(Xvfb& x, const LaunchOptions& options) : x_(x)
 {
     folder_ = test_folder::make_temp_folder("chess-e2e-", "/tmp").string(); // where the user nobody may enter
     const fs::path program = fs::path(folder_) / "chess-reader";
@@ -428,8 +451,7 @@ Screenshot Reader::screenshot()
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width; ++x) {
             const unsigned long p = XGetPixel(image, x, y);
-            shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)]
-                = { uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p) };
+            shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] = { uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p) };
         }
     XDestroyImage(image);
     return shot;

@@ -117,7 +117,7 @@ public:
 
     // The exit code once the program has ended, -1 if it did not end in time.
     int wait_exit(std::chrono::milliseconds patience = kPatience);
-    std::string log() const; // what the program wrote to stdout and stderr
+    std::string log() const;           // what the program wrote to stdout and stderr
     pid_t pid() const { return pid_; } // for benchmarks that watch the process
 
 private:

@@ -89,7 +89,7 @@ struct KeyCase {
 
 void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 
-class KeysInTheWindow : public InTheWindow, public ::testing::WithParamInterface<KeyCase> { };
+class KeysInTheWindow : public InTheWindow, public ::testing::WithParamInterface<KeyCase> {};
 
 // The keys, then Q: the status line at the end tells how many half-moves
 // they applied.
@@ -103,8 +103,8 @@ TEST_P(KeysInTheWindow, ApplyTheirHalfMoves)
     GetParam().press(reader);
     reader.type("q");
     bool ok;
-    Screenshot shot = reader.press_until("x",
-        [](const Screenshot& s) { return s.text(30, 1, 25, kDefaultBackground) == kEndPrompt; }, ok);
+    Screenshot shot = reader.press_until(
+        "x", [](const Screenshot& s) { return s.text(30, 1, 25, kDefaultBackground) == kEndPrompt; }, ok);
     ASSERT_TRUE(ok) << describe_rows(shot, 1, 30, kDefaultBackground) << reader.log();
     const std::string want = status_after(1 + GetParam().half_moves);
     EXPECT_EQ(shot.text(1, 30, int(want.size()), kDefaultBackground), want);
@@ -112,20 +112,20 @@ TEST_P(KeysInTheWindow, ApplyTheirHalfMoves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeysInTheWindow,
-    ::testing::Values(
-        // Held well past the server's repeat delay: one press all the same.
-        KeyCase { "HeldKey", [](Reader& r) { r.hold(XK_space, 1500ms); }, 1 },
-        KeyCase { "HeldLetter", [](Reader& r) { r.hold(XK_a, 1500ms); }, 1 },
-        // Alt+Q gives character 0, which is not Q: a half-move.
-        KeyCase { "AltWithAKey", [](Reader& r) { r.press_with(XK_Alt_L, XK_q); }, 1 },
-        KeyCase { "ModifiersAlone",
-                  [](Reader& r) {
-                      for (XKeySym key : { XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Control_R, XK_Alt_L, XK_Caps_Lock,
-                                           XK_Caps_Lock })
-                          r.press(key);
-                  },
-                  0 }),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(
+                             // Held well past the server's repeat delay: one press all the same.
+                             KeyCase { "HeldKey", [](Reader& r) { r.hold(XK_space, 1500ms); }, 1 },
+                             KeyCase { "HeldLetter", [](Reader& r) { r.hold(XK_a, 1500ms); }, 1 },
+                             // Alt+Q gives character 0, which is not Q: a half-move.
+                             KeyCase { "AltWithAKey", [](Reader& r) { r.press_with(XK_Alt_L, XK_q); }, 1 },
+                             KeyCase { "ModifiersAlone",
+                                       [](Reader& r) {
+                                           for (XKeySym key : { XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Control_R,
+                                                                XK_Alt_L, XK_Caps_Lock, XK_Caps_Lock })
+                                               r.press(key);
+                                       },
+                                       0 }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- The window ------------------------------------------------------------------
 

@@ -62,8 +62,8 @@ TEST_P(StoppingALongLine, EndsTheProgramWithCode0)
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, StoppingALongLine,
-    ::testing::Values(StopCase { "CloseButton", [](Reader& r) { r.send_close_request(); } },
-                      StopCase { "CtrlBreak", [](Reader& r) { r.press(XK_Pause, true); } }),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(StopCase { "CloseButton", [](Reader& r) { r.send_close_request(); } },
+                                           StopCase { "CtrlBreak", [](Reader& r) { r.press(XK_Pause, true); } }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

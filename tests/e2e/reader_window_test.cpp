@@ -74,7 +74,8 @@ protected:
             shot = reader.wait_for(
                 [&](const Screenshot& s) { return s.text(1, 30, int(expected.size()), kReaderBackground) == expected; },
                 ok);
-            ASSERT_TRUE(ok) << "half-move " << k << "\n" << describe_rows(shot, 1, 2, kReaderBackground) << reader.log();
+            ASSERT_TRUE(ok) << "half-move " << k << "\n"
+                            << describe_rows(shot, 1, 2, kReaderBackground) << reader.log();
             ASSERT_EQ(picture.differences(shot, replay(score, k), kReaderPalette), "") << "after half-move " << k;
         }
     }
@@ -123,8 +124,8 @@ TEST_F(ReaderWindow, EmptyBoardNameEntryAndPauseThenAMissingFileReports53)
     EXPECT_TRUE(shows_prompt(shot, "S1")) << describe_rows(shot, 20, 20, kReaderBackground);
     EXPECT_EQ(picture.differences(shot, Board {}, kReaderPalette), "") << "nothing replayed";
 
-    shot = reader.press_until("x",
-        [](const Screenshot& s) { return s.text(30, 1, 25, kReaderBackground) == "Press any key to continue"; },
+    shot = reader.press_until(
+        "x", [](const Screenshot& s) { return s.text(30, 1, 25, kReaderBackground) == "Press any key to continue"; },
         ok);
     ASSERT_TRUE(ok) << describe_rows(shot, 24, 30, kReaderBackground) << reader.log();
     EXPECT_EQ(reader.press_until_exit("x"), 0) << reader.log();
@@ -152,16 +153,18 @@ TEST_F(ReaderWindow, Score001ReplaysEveryHalfMoveThenQAndTwoKeysEnd)
     // the end prompt; the key after it ends the program.
     reader.type("q");
     bool ok;
-    shot = reader.press_until("x",
-        [](const Screenshot& s) { return s.text(30, 1, 25, kStartBackground) == "Press any key to continue"; }, ok);
+    shot = reader.press_until(
+        "x", [](const Screenshot& s) { return s.text(30, 1, 25, kStartBackground) == "Press any key to continue"; },
+        ok);
     ASSERT_TRUE(ok) << describe_rows(shot, 28, 30, kStartBackground) << reader.log();
     EXPECT_EQ(picture.differences(shot, replay(score, half_moves), kDefaultPalette), "") << "default palette";
     EXPECT_EQ(shot.text(1, 30, int(status_line(score, half_moves).size()), kStartBackground),
-              status_line(score, half_moves)) << "Q applies no half-move";
+              status_line(score, half_moves))
+        << "Q applies no half-move";
     EXPECT_EQ(reader.press_until_exit("x"), 0) << reader.log();
 }
 
-class SampleGame : public ReaderWindow, public ::testing::WithParamInterface<const char*> { };
+class SampleGame : public ReaderWindow, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(SampleGame, ReplaysEveryHalfMoveAsItsScoreSays)
 {
@@ -177,7 +180,7 @@ TEST_P(SampleGame, ReplaysEveryHalfMoveAsItsScoreSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleGame, ::testing::Values("SCORE002", "SCORE003"),
-    [](const auto& info) { return std::string(info.param); });
+                         [](const auto& info) { return std::string(info.param); });
 
 struct CloseCase {
     const char* name;
@@ -186,7 +189,7 @@ struct CloseCase {
 
 void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 
-class ClosingTheWindow : public ReaderWindow, public ::testing::WithParamInterface<CloseCase> { };
+class ClosingTheWindow : public ReaderWindow, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(ClosingTheWindow, EndsWithCode0WithoutThePrompt)
 {
@@ -197,8 +200,8 @@ TEST_P(ClosingTheWindow, EndsWithCode0WithoutThePrompt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, ClosingTheWindow,
-    ::testing::Values(CloseCase { "CloseButton", [](Reader& r) { r.send_close_request(); } },
-                      CloseCase { "CtrlBreak", [](Reader& r) { r.press(XK_Pause, true); } }),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(CloseCase { "CloseButton", [](Reader& r) { r.send_close_request(); } },
+                                           CloseCase { "CtrlBreak", [](Reader& r) { r.press(XK_Pause, true); } }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -21,17 +21,17 @@ namespace fuzz {
 // A broken rule is a finding: say which, then abort so libFuzzer saves the input.
 [[noreturn]] inline void fail(const std::string& what, std::source_location where = std::source_location::current())
 {
-    std::fprintf(stderr, "\n*** fuzz check failed at %s:%u: %s\n", where.file_name(),
-                 unsigned(where.line()), what.c_str());
+    std::fprintf(stderr, "\n*** fuzz check failed at %s:%u: %s\n", where.file_name(), unsigned(where.line()),
+                 what.c_str());
     std::abort();
 }
 
 // The message is built only when the check fails: building it for every
 // check would cost more than the code under test.
-#define FUZZ_REQUIRE(ok, ...)             \
-    do {                                  \
-        if (!(ok))                        \
-            ::fuzz::fail(__VA_ARGS__);    \
+#define FUZZ_REQUIRE(ok, ...)                                                                                          \
+    do {                                                                                                               \
+        if (!(ok))                                                                                                     \
+            ::fuzz::fail(__VA_ARGS__);                                                                                 \
     } while (0)
 
 inline bool one_of(int code, std::initializer_list<int> allowed)
@@ -48,7 +48,8 @@ inline bool one_of(int code, std::initializer_list<int> allowed)
 #if defined(__clang__)
 __attribute__((disable_sanitizer_instrumentation))
 #endif
-inline uint8_t all_bits(const uint8_t* row, int width)
+inline uint8_t
+all_bits(const uint8_t* row, int width)
 {
     // 32 pixels at a time; the width is a multiple of 32.
     using Lanes = uint64_t __attribute__((vector_size(32)));
@@ -71,7 +72,8 @@ inline uint8_t all_bits(const uint8_t* row, int width)
 #if defined(__clang__)
 __attribute__((disable_sanitizer_instrumentation))
 #endif
-inline void copy_bytes(uint8_t* to, const uint8_t* from, int count)
+inline void
+copy_bytes(uint8_t* to, const uint8_t* from, int count)
 {
     using Lanes = uint64_t __attribute__((vector_size(32)));
     for (int i = 0; i < count; i += 32) {
@@ -84,7 +86,8 @@ inline void copy_bytes(uint8_t* to, const uint8_t* from, int count)
 #if defined(__clang__)
 __attribute__((disable_sanitizer_instrumentation))
 #endif
-inline bool same_bytes(const uint8_t* a, const uint8_t* b, int count)
+inline bool
+same_bytes(const uint8_t* a, const uint8_t* b, int count)
 {
     using Lanes = uint64_t __attribute__((vector_size(32)));
     Lanes differ {};
@@ -122,7 +125,8 @@ inline bool page_equals(const screen::Page& page, const std::vector<uint8_t>& sa
 inline void require_sound_page(screen::Runtime& rt)
 {
     FUZZ_REQUIRE(rt.display.page().width() == 640 && rt.display.page().height() == 480,
-                 "page is " + std::to_string(rt.display.page().width()) + "x" + std::to_string(rt.display.page().height()));
+                 "page is " + std::to_string(rt.display.page().width()) + "x"
+                     + std::to_string(rt.display.page().height()));
     for (int y = 0; y < rt.display.page().height(); ++y) {
         const uint8_t* row = rt.display.page().row(y);
         if (all_bits(row, rt.display.page().width()) & 0xF0)
@@ -137,9 +141,10 @@ inline void require_sound_page(screen::Runtime& rt)
 inline void require_cursor_on_grid(screen::Runtime& rt)
 {
     FUZZ_REQUIRE(rt.cursor.row >= 1 && rt.cursor.row <= rt.display.page().text_rows() && rt.cursor.column >= 1
-                && rt.cursor.column <= screen::kTextColumns,
-            "cursor at row " + std::to_string(rt.cursor.row) + ", column " + std::to_string(rt.cursor.column));
-    FUZZ_REQUIRE(!rt.cursor.column80_hold || rt.cursor.column == screen::kTextColumns, "column-80 hold away from column 80");
+                     && rt.cursor.column <= screen::kTextColumns,
+                 "cursor at row " + std::to_string(rt.cursor.row) + ", column " + std::to_string(rt.cursor.column));
+    FUZZ_REQUIRE(!rt.cursor.column80_hold || rt.cursor.column == screen::kTextColumns,
+                 "column-80 hold away from column 80");
 }
 
 // Stands in for the reader's entry when the runtime delivers an error to the

@@ -59,9 +59,9 @@ void require_rows(screen::Runtime& rt, const Shadow& want, int top, int bottom, 
             int x = 0;
             while (rt.display.page().row(y)[x] == want[size_t(y) * kWidth + size_t(x)])
                 ++x;
-            FUZZ_REQUIRE(false, std::string("after ") + after + " pixel (" + std::to_string(x) + ","
-                                     + std::to_string(y) + ") is " + std::to_string(rt.display.page().row(y)[x]) + ", expected "
-                                     + std::to_string(want[size_t(y) * kWidth + size_t(x)]));
+            FUZZ_REQUIRE(false, std::string("after ") + after + " pixel (" + std::to_string(x) + "," + std::to_string(y)
+                                    + ") is " + std::to_string(rt.display.page().row(y)[x]) + ", expected "
+                                    + std::to_string(want[size_t(y) * kWidth + size_t(x)]));
         }
 }
 
@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const int x = coordinate(in, kWidth), y = coordinate(in, kHeight);
                 const int got = screen::point(x, y);
                 FUZZ_REQUIRE(on_page(x, y) ? got == want[size_t(y) * kWidth + size_t(x)] : got == -1,
-                              "point gives " + std::to_string(got));
+                             "point gives " + std::to_string(got));
                 break;
             }
             case 3: {
@@ -181,8 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const int first = start_element(in, a.size());
                 const std::vector<int16_t> old = a;
                 screen::capture_image(x1, y1, x2, y2, a, first);
-                if (!on_page(left, top) || !on_page(right, bottom)
-                    || room_bytes(a, first) < image_bytes(w, hgt)) {
+                if (!on_page(left, top) || !on_page(right, bottom) || room_bytes(a, first) < image_bytes(w, hgt)) {
                     expected_error = 5;
                     FUZZ_REQUIRE(a == old, "a refused capture wrote into the array");
                     break;
@@ -190,13 +189,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const int64_t last = first + (image_bytes(w, hgt) + 1) / 2; // one past the image
                 for (size_t i = 0; i < a.size(); ++i)
                     FUZZ_REQUIRE((int64_t(i) >= first && int64_t(i) < last) || a[i] == old[i],
-                                  "capture wrote element " + std::to_string(i) + " outside its image");
+                                 "capture wrote element " + std::to_string(i) + " outside its image");
                 FUZZ_REQUIRE(a[size_t(first)] == w && a[size_t(first) + 1] == hgt, "capture header differs");
                 for (int r = 0; r < hgt; ++r)
                     for (int x = 0; x < w; ++x)
                         FUZZ_REQUIRE(image_pixel(a, first, int(w), x, r)
-                                          == want[size_t(top + r) * kWidth + size_t(left + x)],
-                                      "captured pixel differs from the page");
+                                         == want[size_t(top + r) * kWidth + size_t(left + x)],
+                                     "captured pixel differs from the page");
                 break;
             }
             case 4: {
@@ -241,12 +240,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             const int raised = rt.errors.pending();
             FUZZ_REQUIRE(raised == expected_error, std::string(what) + " raised error " + std::to_string(raised)
-                                                        + ", expected " + std::to_string(expected_error));
+                                                       + ", expected " + std::to_string(expected_error));
             require_rows(rt, want, changed.top, changed.bottom, what);
             if (raised) {
                 screen::stop_point();
                 FUZZ_REQUIRE(session.host.boxes.size() == 1 && session.host.boxes[0] == raised,
-                              "the error box did not show it");
+                             "the error box did not show it");
                 session.host.boxes.clear();
             }
         }

@@ -118,8 +118,8 @@ void require_board(const Board& want, int turn)
             if (sound && got[r][f] == want[r][f])
                 continue;
             FUZZ_REQUIRE(false, "code " + std::to_string(got[r][f]) + ", expected " + std::to_string(want[r][f])
-                                     + " at (" + std::to_string(r) + "," + std::to_string(f) + ") after half-move "
-                                     + std::to_string(turn));
+                                    + " at (" + std::to_string(r) + "," + std::to_string(f) + ") after half-move "
+                                    + std::to_string(turn));
         }
 }
 
@@ -208,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_REQUIRE(expected_error == 0, "no error where error 9 was expected");
             require_board(want, turn);
             FUZZ_REQUIRE(move_type(1) == 0 && rook_move_pending(1) == 0 && moved_piece == 0,
-                          "move type, pending rook or moved piece left set");
+                         "move type, pending rook or moved piece left set");
             for (int i = 1; i <= 4; ++i)
                 FUZZ_REQUIRE(from_square(i) == 0 && to_square(i) == 0, "move squares left set");
             std::string w, b;

@@ -20,8 +20,8 @@ constexpr int kMaxLines = 3072;
 
 struct Reading {
     std::vector<std::string> lines;
-    int count = 0;  // line_count as the reading leaves it
-    int error = 0;  // 0, 62 or 9
+    int count = 0; // line_count as the reading leaves it
+    int error = 0; // 0, 62 or 9
 };
 
 // The item rules, step by step: the data ends at the file's end or at its
@@ -99,7 +99,8 @@ void write_score_file(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // A folder of our own, in memory where there is such a place.
-    std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+    std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm"
+                                                           : std::filesystem::temp_directory_path().string();
     std::string pattern = base + "/score_file_fuzz_XXXXXX";
     const char* folder = mkdtemp(pattern.data());
     FUZZ_REQUIRE(folder != nullptr, "no temporary folder");
@@ -138,14 +139,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     FUZZ_REQUIRE(rt.errors.armed(), "the error report is not armed");
-    FUZZ_REQUIRE(session.host.boxes.empty() && session.host.critical_boxes == 0, "an error went to a box, not to the report");
+    FUZZ_REQUIRE(session.host.boxes.empty() && session.host.critical_boxes == 0,
+                 "an error went to a box, not to the report");
     FUZZ_REQUIRE(fuzz::one_of(fuzz::reported, { 0, 9, 53, 62, 68, 70, 75, 76 }),
-                  "error " + std::to_string(fuzz::reported) + " is not one that reading raises");
+                 "error " + std::to_string(fuzz::reported) + " is not one that reading raises");
     FUZZ_REQUIRE(fuzz::reported == want.error,
-                  "error " + std::to_string(fuzz::reported) + ", expected " + std::to_string(want.error));
+                 "error " + std::to_string(fuzz::reported) + ", expected " + std::to_string(want.error));
     FUZZ_REQUIRE(listed == (want.error == 0), "the listing ran after an error, or not after a clean read");
     FUZZ_REQUIRE(line_count == want.count,
-                  "line_count " + std::to_string(line_count) + ", expected " + std::to_string(want.count));
+                 "line_count " + std::to_string(line_count) + ", expected " + std::to_string(want.count));
     FUZZ_REQUIRE(line_count >= 0 && line_count <= kMaxLines + (want.error == 9 ? 1 : 0), "line_count out of range");
 
     const auto lines = score_lines.span();

@@ -33,9 +33,9 @@ Cursor cursor_of(screen::Runtime& rt) { return { rt.cursor.row, rt.cursor.column
 void require_cursor(screen::Runtime& rt, Cursor want, const char* after)
 {
     FUZZ_REQUIRE(rt.cursor.row == want.row && rt.cursor.column == want.col && rt.cursor.column80_hold == want.hold,
-                  std::string("after ") + after + " the cursor is at " + std::to_string(rt.cursor.row) + ","
-                      + std::to_string(rt.cursor.column) + (rt.cursor.column80_hold ? " held" : "") + ", expected "
-                      + std::to_string(want.row) + "," + std::to_string(want.col) + (want.hold ? " held" : ""));
+                 std::string("after ") + after + " the cursor is at " + std::to_string(rt.cursor.row) + ","
+                     + std::to_string(rt.cursor.column) + (rt.cursor.column80_hold ? " held" : "") + ", expected "
+                     + std::to_string(want.row) + "," + std::to_string(want.col) + (want.hold ? " held" : ""));
 }
 
 // The cell holds the glyph of `c` in `ink` and colour 0 around it.
@@ -45,8 +45,8 @@ void require_cell(screen::Runtime& rt, int row, int col, uint8_t c, int ink)
         const uint8_t* p = rt.display.page().row((row - 1) * screen::kCellHeight + y) + (col - 1) * screen::kCellWidth;
         for (int x = 0; x < screen::kCellWidth; ++x) {
             const int want = (screen::kFont8x16[c][y] & (0x80 >> x)) ? ink : 0;
-            FUZZ_REQUIRE(p[x] == want, "cell " + std::to_string(row) + "," + std::to_string(col)
-                                            + " of byte " + std::to_string(c) + " is not painted whole");
+            FUZZ_REQUIRE(p[x] == want, "cell " + std::to_string(row) + "," + std::to_string(col) + " of byte "
+                                           + std::to_string(c) + " is not painted whole");
         }
     }
 }
@@ -83,23 +83,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     expected_error = 5;
                 break;
             }
-            case 1:
-                screen::print_item(in.ConsumeRandomLengthString(120));
-                break;
+            case 1: screen::print_item(in.ConsumeRandomLengthString(120)); break;
             case 2: {
                 const uint8_t c = in.ConsumeIntegral<uint8_t>();
                 screen::print_item(std::string(1, char(c)));
                 if (!is_control_byte(c) && !before.hold) {
                     require_cell(rt, before.row, before.col, c, rt.cursor.colour);
-                    require_cursor(rt, { before.row, before.col == kColumns ? kColumns : before.col + 1,
-                                         before.col == kColumns },
-                                   "one character");
+                    require_cursor(
+                        rt, { before.row, before.col == kColumns ? kColumns : before.col + 1, before.col == kColumns },
+                        "one character");
                 }
                 break;
             }
-            case 3:
-                screen::print_number(double(in.ConsumeIntegral<int32_t>()));
-                break;
+            case 3: screen::print_number(double(in.ConsumeIntegral<int32_t>())); break;
             case 4: {
                 screen::print_next_zone();
                 if (before.hold) {
@@ -131,9 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
                 break;
             }
-            case 7:
-                screen::print_item(in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(0, 400)));
-                break;
+            case 7: screen::print_item(in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(0, 400))); break;
             case 8:
                 screen::clear_screen();
                 require_cursor(rt, { 1, 1, false }, "clearing");
@@ -165,12 +159,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             const int raised = rt.errors.pending();
             FUZZ_REQUIRE(raised == expected_error,
-                          "error " + std::to_string(raised) + ", expected " + std::to_string(expected_error));
+                         "error " + std::to_string(raised) + ", expected " + std::to_string(expected_error));
             if (raised) {
                 require_cursor(rt, before, "a refused operation");
                 screen::stop_point();
                 FUZZ_REQUIRE(session.host.boxes.size() == 1 && session.host.boxes[0] == raised,
-                              "the error box did not show it");
+                             "the error box did not show it");
                 session.host.boxes.clear();
             }
             fuzz::require_cursor_on_grid(rt);

@@ -21,7 +21,7 @@ std::string state(Session& s)
         out += s.row(row) + "\n";
     const screen::Rgb6 background = s.h.runtime().display.palette()[0];
     out += "palette 0: " + std::to_string(background.r) + "," + std::to_string(background.g) + ","
-        + std::to_string(background.b) + "\n";
+           + std::to_string(background.b) + "\n";
     out += "keys waiting: " + std::to_string(s.h.buffered_keys()) + "\n";
     out += "key read: " + std::to_string(key_pressed.empty() ? -1 : int(uint8_t(key_pressed[0]))) + "\n";
     out += s.h.finished() ? "ended\n" : "running\n";
@@ -30,7 +30,7 @@ std::string state(Session& s)
 
 struct Wait {
     const char* name;
-    std::function<void(Session&)> reach;  // leaves the reader in the wait
+    std::function<void(Session&)> reach; // leaves the reader in the wait
 };
 
 void to_replay(Session& s)
@@ -72,15 +72,15 @@ TEST(PauseTest, TheKeyThatEndsAPauseIsSeenByNoWait)
             return;
         const std::string before = state(s);
         s.h.press_pause();
-        s.h.press("x");  // ends the pause only
+        s.h.press("x"); // ends the pause only
         s.h.wait_for_key_wait();
         EXPECT_EQ(state(s), before);
         s.h.press_pause();
-        s.h.press_modifier();  // Shift alone ends a pause too, unseen
+        s.h.press_modifier(); // Shift alone ends a pause too, unseen
         s.h.wait_for_key_wait();
         EXPECT_EQ(state(s), before);
 
-        s.h.press("y");  // the next key is seen again
+        s.h.press("y"); // the next key is seen again
         s.h.wait_for_key_wait();
         EXPECT_NE(state(s), before);
         s.h.close();

@@ -60,8 +60,8 @@ constexpr uint32_t kPage = bgra(60, 20, 20); // what the page shows under the bo
 
 struct Frame {
     explicit Frame(int height)
-        : pixels(size_t(kPageWidth) * size_t(height), kPage)
-        , image { pixels.data(), kPageWidth, height }
+        : pixels(size_t(kPageWidth) * size_t(height), kPage),
+          image { pixels.data(), kPageWidth, height }
     {
     }
     std::vector<uint32_t> pixels;
@@ -131,7 +131,7 @@ TEST(BoxTest, BothBoxesAreDrawnOverThePageCentredWithTheirWordsAndFocus)
         EXPECT_LE(std::abs(r.x + r.w / 2 - kPageWidth / 2), 1);
         EXPECT_LE(std::abs(r.y + r.h / 2 - c.height / 2), 1);
         const int outside = count_other(f.image, { 0, 0, kPageWidth, c.height }, kPage)
-            - count_other(f.image, r, kPage);
+                            - count_other(f.image, r, kPage);
         EXPECT_EQ(outside, 0) << "pixels changed beside the box";
         EXPECT_EQ(count_other(f.image, r, kPage), r.w * r.h) << "the page shows through the box";
 
@@ -147,8 +147,7 @@ TEST(BoxTest, BothBoxesAreDrawnOverThePageCentredWithTheirWordsAndFocus)
             const Rect& b = l.buttons[i];
             EXPECT_EQ(read_text(f.image, l.button_labels[i], kBoxText, kBoxFace), l.button_labels[i].text);
             EXPECT_EQ(f.image.at(b.x, b.y), kBoxEdge) << "button " << i;
-            EXPECT_EQ(f.image.at(b.x + 2, b.y + b.h / 2), i == c.box.focus ? kFocusEdge : kBoxFace)
-                << "button " << i;
+            EXPECT_EQ(f.image.at(b.x + 2, b.y + b.h / 2), i == c.box.focus ? kFocusEdge : kBoxFace) << "button " << i;
         }
     }
 }

@@ -23,6 +23,7 @@ TEST(FaultRegressionsTest, FillRectBesideThePageChangesNothing)
 {
     const struct {
         int x1, y1, x2, y2;
+        // clang-format off
     } cases[] = {
         { -9, 0, -2, 10 },         // left of the page
         { 650, 0, 660, 10 },       // right of it
@@ -32,6 +33,7 @@ TEST(FaultRegressionsTest, FillRectBesideThePageChangesNothing)
         { 0, -30, 639, -1 },       // above
         { 0, 480, 639, INT_MAX },  // below
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
         Headless h;

@@ -27,14 +27,8 @@ namespace {
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        h.bind_to_this_thread();
-    }
-    void TearDown() override
-    {
-        close_all_files();
-    }
+    void SetUp() override { h.bind_to_this_thread(); }
+    void TearDown() override { close_all_files(); }
 
     static void write(const std::string& name, const std::string& bytes, bool append = false)
     {
@@ -81,6 +75,7 @@ TEST_F(FilesTest, ItemsAreReadByTheRulesOfTheScoreFile)
         Items items;
         int error;
     };
+    // clang-format off
     const Case cases[] = {
         { "CR LF", "E2-E4 E7-E5\r\nG1-F3 B8-C6\r\n", { "E2-E4 E7-E5", "G1-F3 B8-C6" }, 0 },
         { "LF", "E2-E4 E7-E5\nG1-F3 B8-C6\n", { "E2-E4 E7-E5", "G1-F3 B8-C6" }, 0 },
@@ -114,6 +109,7 @@ TEST_F(FilesTest, ItemsAreReadByTheRulesOfTheScoreFile)
         { "byte 26 inside quotes", "\"AB\x1a" "CD\"", { "AB" }, 0 },
         { "byte 26 after a closing quote", "\"A\"xx\x1a" "B", { "A" }, 0 },
     };
+    // clang-format on
     for (const Case& c : cases) {
         write("score.txt", c.bytes);
         const Reading r = read_all("score.txt");
@@ -227,15 +223,19 @@ TEST_F(FilesTest, AByteThatCannotBeReadGivesError75)
 
 TEST_F(FilesTest, SystemReasonsMapOntoTheRuntimeErrors)
 {
+    // clang-format off
     const std::pair<int, int> open_cases[] = {
         { ENOENT, 53 }, { ENOTDIR, 76 }, { EACCES, 70 }, { EPERM, 70 }, { EROFS, 70 },
         { EBUSY, 70 }, { ENXIO, 68 }, { ENODEV, 68 }, { ENOMEDIUM, 68 }, { EMFILE, 53 },
         { ENFILE, 53 }, { EIO, 53 }, { ENAMETOOLONG, 53 },
     };
+    // clang-format on
     for (auto [err, code] : open_cases)
         EXPECT_EQ(open_failure_error(err, "name.txt"), code) << err;
     EXPECT_EQ(open_failure_error(ENOENT, "gone/name.txt"), 76);
-    const std::pair<int, int> read_cases[] = { { EACCES, 70 }, { EPERM, 70 }, { EAGAIN, 70 }, { EIO, 75 }, { EISDIR, 75 } };
+    const std::pair<int, int> read_cases[] = {
+        { EACCES, 70 }, { EPERM, 70 }, { EAGAIN, 70 }, { EIO, 75 }, { EISDIR, 75 }
+    };
     for (auto [err, code] : read_cases)
         EXPECT_EQ(read_failure_error(err), code) << err;
 }
@@ -252,6 +252,7 @@ TEST_F(FilesTest, ANameWithoutFolderIsFoundIgnoringLetterCase)
         const char* first_item; // nullptr: the open fails
         int error;
     };
+    // clang-format off
     const Case cases[] = {
         { "Game.txt", "mixed", 0 },   // the exact name first
         { "game.txt", "upper", 0 },   // several match: the first in byte order
@@ -259,6 +260,7 @@ TEST_F(FilesTest, ANameWithoutFolderIsFoundIgnoringLetterCase)
         { "sub/INNER.TXT", nullptr, 53 }, // a name with a folder part is taken as it is
         { "SUB/inner.txt", nullptr, 76 },
     };
+    // clang-format on
     for (const Case& c : cases) {
         open_for_input(c.name, 1);
         std::string item;
@@ -356,7 +358,8 @@ TEST_F(FilesTest, LongItemsReadLikeShortOnes)
         EXPECT_EQ(r.error, c.error) << c.name;
         ASSERT_EQ(r.items.size(), c.items.size()) << c.name;
         for (size_t i = 0; i < c.items.size(); ++i)
-            EXPECT_TRUE(r.items[i] == c.items[i]) << c.name << ", item " << i << " has " << r.items[i].size() << " bytes";
+            EXPECT_TRUE(r.items[i] == c.items[i])
+                << c.name << ", item " << i << " has " << r.items[i].size() << " bytes";
         close_all_files();
         h.clear_pending_error();
     }

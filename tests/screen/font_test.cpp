@@ -75,8 +75,7 @@ TEST(Font, LookAlikeCharactersDiffer)
 {
     const char pairs[][2] = { { 'O', '0' }, { 'l', '1' }, { 'I', 'l' }, { 'B', '8' }, { '-', '_' } };
     for (const auto& p : pairs)
-        EXPECT_NE(std::memcmp(kFont8x16[uint8_t(p[0])], kFont8x16[uint8_t(p[1])], 16), 0)
-            << p[0] << " and " << p[1];
+        EXPECT_NE(std::memcmp(kFont8x16[uint8_t(p[0])], kFont8x16[uint8_t(p[1])], 16), 0) << p[0] << " and " << p[1];
 }
 
 struct BoxCase {
@@ -128,6 +127,7 @@ int side_lines(int b, uint8_t mask)
 // edge they leave the cell through: this pins the code page order.
 TEST(Font, BoxDrawingBytesFollowTheCodePage)
 {
+    // clang-format off
     const ArmsCase cases[] = {
         { 0xB3, 1, 1, 0, 0 }, { 0xB4, 1, 1, 1, 0 }, { 0xB5, 1, 1, 2, 0 }, { 0xB6, 2, 2, 1, 0 },
         { 0xB7, 0, 2, 1, 0 }, { 0xB8, 0, 1, 2, 0 }, { 0xB9, 2, 2, 2, 0 }, { 0xBA, 2, 2, 0, 0 },
@@ -140,6 +140,7 @@ TEST(Font, BoxDrawingBytesFollowTheCodePage)
         { 0xD3, 2, 0, 0, 1 }, { 0xD4, 1, 0, 0, 2 }, { 0xD5, 0, 1, 0, 2 }, { 0xD6, 0, 2, 0, 1 },
         { 0xD7, 2, 2, 1, 1 }, { 0xD8, 1, 1, 2, 2 }, { 0xD9, 1, 0, 1, 0 }, { 0xDA, 0, 1, 0, 1 },
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(top_lines(c.byte), c.top) << "top of " << c.byte << "\n" << picture(c.byte);
         EXPECT_EQ(bottom_lines(c.byte), c.bottom) << "bottom of " << c.byte << "\n" << picture(c.byte);
@@ -152,8 +153,8 @@ TEST(Font, BoxDrawingBytesFollowTheCodePage)
 TEST(Font, GlyphsAreNotMirrored)
 {
     for (int y = 3; y <= 10; ++y)
-        EXPECT_NE(kFont8x16['L'][y] & 0xC0, 0) << picture('L');   // L's stroke at the left
-    EXPECT_NE(kFont8x16['/'][3] & 0x0F, 0) << picture('/');        // / rises to the right
+        EXPECT_NE(kFont8x16['L'][y] & 0xC0, 0) << picture('L'); // L's stroke at the left
+    EXPECT_NE(kFont8x16['/'][3] & 0x0F, 0) << picture('/');     // / rises to the right
     EXPECT_NE(kFont8x16['/'][10] & 0xF0, 0) << picture('/');
     EXPECT_EQ(kFont8x16['/'][3] & 0xF0, 0) << picture('/');
 }

@@ -48,6 +48,7 @@ TEST_F(GraphicsTest, FillRectCoversBothCornersInAnyOrderAndIsClippedToThePage)
         int x1, y1, x2, y2;
         int left, top, right, bottom; // what gets filled
     };
+    // clang-format off
     const Case cases[] = {
         { 10, 5, 13, 8, 10, 5, 13, 8 },
         { 13, 8, 10, 5, 10, 5, 13, 8 },
@@ -56,6 +57,7 @@ TEST_F(GraphicsTest, FillRectCoversBothCornersInAnyOrderAndIsClippedToThePage)
         { -3, -2, 2, 1, 0, 0, 2, 1 },
         { 637, 477, 700, 900, 637, 477, 639, 479 },
     };
+    // clang-format on
     for (const Case& c : cases) {
         paint(h, 0, 0, 639, 479, background);
         fill_rect(c.x1, c.y1, c.x2, c.y2, 0x1C); // low four bits: 12
@@ -106,7 +108,8 @@ TEST_F(GraphicsTest, CaptureWritesWidthHeightAndFourPlanesPerRowLowByteFirst)
     std::vector<int16_t> wide(8, 0x5555);
     capture_image(0, 0, 15, 0, wide, 1);
     // Bytes 3B DC in planes 0, 2, 3; element 0 and 7 are not touched.
-    EXPECT_EQ(wide, (std::vector<int16_t> { 0x5555, 16, 1, int16_t(0xDC3B), 0, int16_t(0xDC3B), int16_t(0xDC3B), 0x5555 }));
+    EXPECT_EQ(wide,
+              (std::vector<int16_t> { 0x5555, 16, 1, int16_t(0xDC3B), 0, int16_t(0xDC3B), int16_t(0xDC3B), 0x5555 }));
 
     std::vector<int16_t> narrow(4, 0x5555);
     capture_image(20, 0, 22, 0, narrow, 0);
@@ -121,12 +124,14 @@ TEST_F(GraphicsTest, CaptureThenXorDrawOnBlackGivesTheCapturedPixelsBack)
         int x1, y1, x2, y2; // captured rectangle
         int to_x, to_y;     // where it is drawn back
     };
+    // clang-format off
     const Case cases[] = {
         { 5, 9, 17, 15, 100, 50 },   // 13 x 7: an odd width, two bytes per plane
         { 40, 30, 25, 27, 0, 0 },    // corners swapped, drawn at the page's corner
         { 0, 0, 0, 0, 639, 479 },    // one pixel, drawn at the last pixel
         { 600, 400, 639, 479, 600, 0 },
     };
+    // clang-format on
     for (const Case& c : cases) {
         select_mode_640x480();
         paint(h, 0, 0, 639, 479, picture);
@@ -174,8 +179,7 @@ TEST_F(GraphicsTest, DrawCombinesEachPixelWithThePageByTheOperation)
 
 // Each call in its own fresh runtime, so that every error is the first;
 // `home` is made current again afterwards.
-template <typename Call>
-void expect_error_5(Headless& home, const char* what, Call call)
+template <typename Call> void expect_error_5(Headless& home, const char* what, Call call)
 {
     auto fresh = std::make_unique<Headless>();
     fresh->bind_to_this_thread();
@@ -198,6 +202,7 @@ TEST_F(GraphicsTest, CaptureRaisesError5OffThePageOrWithoutRoom)
         size_t size;
         int first;
     };
+    // clang-format off
     const Case cases[] = {
         { "right edge", 625, 0, 640, 15, 66, 0 },
         { "bottom edge", 0, 465, 15, 480, 66, 0 },
@@ -208,6 +213,7 @@ TEST_F(GraphicsTest, CaptureRaisesError5OffThePageOrWithoutRoom)
         { "negative first", 0, 0, 0, 0, 10, -1 },
         { "first past the end", 0, 0, 0, 0, 10, 10 },
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::vector<int16_t> buffer(c.size, 7);
         expect_error_5(h, c.what, [&] { capture_image(c.x1, c.y1, c.x2, c.y2, buffer, c.first); });

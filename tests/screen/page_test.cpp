@@ -65,17 +65,19 @@ TEST(PageTest, OneScrollOfTheFullPageMovesRows16To463OntoRows0To447)
 
 TEST(PageTest, DefaultPaletteIsTheSixteenVgaColoursShownAtFourTimesPlusASixteenth)
 {
+    // clang-format off
     const Rgb6 vga[16] = {
         { 0, 0, 0 }, { 0, 0, 42 }, { 0, 42, 0 }, { 0, 42, 42 }, { 42, 0, 0 }, { 42, 0, 42 },
         { 42, 21, 0 }, { 42, 42, 42 }, { 21, 21, 21 }, { 21, 21, 63 }, { 21, 63, 21 },
         { 21, 63, 63 }, { 63, 21, 21 }, { 63, 21, 63 }, { 63, 63, 21 }, { 63, 63, 63 },
     };
+    // clang-format on
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(kDefaultPalette[size_t(i)].r, vga[i].r) << i;
         EXPECT_EQ(kDefaultPalette[size_t(i)].g, vga[i].g) << i;
         EXPECT_EQ(kDefaultPalette[size_t(i)].b, vga[i].b) << i;
     }
-    const std::pair<int, int> shown[] = { { 0, 0 }, { 5, 20 }, { 15, 60 }, { 16, 65 }, { 21, 85 },
+    const std::pair<int, int> shown[] = { { 0, 0 },    { 5, 20 },   { 15, 60 },  { 16, 65 }, { 21, 85 },
                                           { 30, 121 }, { 33, 134 }, { 42, 170 }, { 63, 255 } };
     for (auto [v, s] : shown)
         EXPECT_EQ(shown_component(uint8_t(v)), s) << v;
@@ -141,6 +143,7 @@ TEST_F(DisplayTest, PaletteEntryTakesBlueGreenRedPackedAndRestoreBringsTheDefaul
         int32_t packed;
         Rgb6 rgb;
     };
+    // clang-format off
     const Case cases[] = {
         { 0, 328975, { 15, 5, 5 } },
         { 5, 2169374, { 30, 26, 33 } },
@@ -148,6 +151,7 @@ TEST_F(DisplayTest, PaletteEntryTakesBlueGreenRedPackedAndRestoreBringsTheDefaul
         { 15, 4133951, { 63, 20, 63 } },
         { 3, 4144959, { 63, 63, 63 } },
     };
+    // clang-format on
     for (const Case& c : cases) {
         const uint64_t version = rt().display.version();
         set_palette_entry(c.index, c.packed);
@@ -172,10 +176,12 @@ TEST(PaletteErrorTest, AnIndexOutside0To15OrAComponentAbove63RaisesError5AndChan
         int index;
         int32_t packed;
     };
+    // clang-format off
     const Case cases[] = {
         { 16, 0 }, { -1, 0 }, { 0, -1 }, { 0, 64 }, { 0, 64 * 256 }, { 0, 64 * 65536 },
         { 0, 63 * 65536 + 63 * 256 + 64 }, { 0, 255 }, { 0, 1 << 30 },
     };
+    // clang-format on
     for (const Case& c : cases) {
         Headless h;
         h.bind_to_this_thread();

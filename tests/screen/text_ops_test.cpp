@@ -67,6 +67,7 @@ struct InstrCase {
 
 TEST_F(TextOps, InstrGivesTheFirstPositionFrom1OrZero)
 {
+    // clang-format off
     const InstrCase cases[] = {
         { "ABCDEFGH", "A", 1 },
         { "ABCDEFGH", "H", 8 },
@@ -79,6 +80,7 @@ TEST_F(TextOps, InstrGivesTheFirstPositionFrom1OrZero)
         { "", "a", 0 },
         { std::string("a\0b", 3), std::string("\0", 1), 2 },
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(instr(c.haystack, c.needle), c.position) << c.haystack << " / " << c.needle;
 }
@@ -125,12 +127,14 @@ TEST_F(TextOps, ChrGivesOneByte)
 
 TEST_F(TextOps, StrWritesALeadingSpaceWhenNotNegative)
 {
+    // clang-format off
     const std::pair<double, std::string> cases[] = {
         { 0, " 0" }, { -0.0, " 0" }, { 1, " 1" }, { 12, " 12" }, { 3072, " 3072" },
         { 3073, " 3073" }, { 32767, " 32767" }, { -5, "-5" }, { -32768, "-32768" },
         { 65535, " 65535" }, { 0.5, " .5" }, { -1.25, "-1.25" }, { 1.0 / 3, " .3333333" },
         { 1234567.5, " 1234568" },
     };
+    // clang-format on
     for (const auto& [value, text] : cases)
         EXPECT_EQ(str(value), text) << value;
 }
@@ -142,6 +146,7 @@ struct ValCase {
 
 TEST_F(TextOps, ValReadsTheLongestNumberAtTheStart)
 {
+    // clang-format off
     const ValCase cases[] = {
         { "1", 1 }, { "8", 8 }, { "9", 9 }, { "0", 0 },
         { "", 0 }, { "+", 0 }, { "-", 0 }, { ".", 0 }, { "&", 0 }, { "\t", 0 }, { " ", 0 },
@@ -155,6 +160,7 @@ TEST_F(TextOps, ValReadsTheLongestNumberAtTheStart)
         { "&O17", 15 }, { "&17", 15 }, { "&18", 1 }, { "&B101", 5 }, { "&B2", 0 },
         { " & H 1F", 31 }, { "&X1", 0 },
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(val(c.text), c.value) << '[' << c.text << ']';
     EXPECT_EQ(pending(), 0);
@@ -167,6 +173,7 @@ struct StoreCase {
 
 TEST_F(TextOps, StoresRoundHalvesToEvenAfterNarrowingToSinglePrecision)
 {
+    // clang-format off
     const StoreCase cases[] = {
         { 0, 0 }, { 1, 1 }, { 0.5, 0 }, { 1.5, 2 }, { 2.5, 2 }, { 3.5, 4 }, { -0.5, 0 },
         { -1.5, -2 }, { -2.5, -2 }, { 2.4999, 2 }, { 2.5001, 3 }, { -2.6, -3 },
@@ -175,6 +182,7 @@ TEST_F(TextOps, StoresRoundHalvesToEvenAfterNarrowingToSinglePrecision)
         // 3.49999999 becomes 3.5, which rounds to 4.
         { 2.49999999, 2 }, { 3.49999999, 4 },
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(to_int16(c.value), c.stored) << c.value;
         EXPECT_EQ(pending(), 0) << c.value;
@@ -183,8 +191,7 @@ TEST_F(TextOps, StoresRoundHalvesToEvenAfterNarrowingToSinglePrecision)
 
 TEST_F(TextOps, StoresOutsideTheRangeRaiseError6)
 {
-    for (double v : { 32767.5, 32768.0, -32769.0, -32768.6, 1e10, -1e40, 1e300,
-                      double(INFINITY), double(NAN) }) {
+    for (double v : { 32767.5, 32768.0, -32769.0, -32768.6, 1e10, -1e40, 1e300, double(INFINITY), double(NAN) }) {
         EXPECT_EQ(to_int16(v), 0) << v;
         EXPECT_EQ(pending(), kOverflow) << v;
         h.clear_pending_error();

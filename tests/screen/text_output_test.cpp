@@ -81,19 +81,20 @@ protected:
 // --- The status line ----------------------------------------------------------
 
 struct StatusCase {
-    int w;            // length of White's move text
-    int move;         // move number
-    int b;            // length of Black's move text
-    Cell white_at;    // ignored when w is 0
+    int w;         // length of White's move text
+    int move;      // move number
+    int b;         // length of Black's move text
+    Cell white_at; // ignored when w is 0
     Cell number_at;
     Cell black_at;
-    int end_row;      // cursor row after the line end (column 1)
+    int end_row; // cursor row after the line end (column 1)
 };
 
 std::string number_item(int n) { return ' ' + std::to_string(n) + ' '; }
 
 TEST_F(TextOutput, StatusLineItemsLandWhereTheZonesPutThem)
 {
+    // clang-format off
     const StatusCase cases[] = {
         { 0, 1, 5, {}, { 1, 43 }, { 1, 57 }, 2 },
         { 5, 1, 5, { 1, 30 }, { 1, 43 }, { 1, 57 }, 2 },
@@ -110,12 +111,13 @@ TEST_F(TextOutput, StatusLineItemsLandWhereTheZonesPutThem)
         { 51, 1, 5, { 1, 30 }, { 2, 1 }, { 2, 15 }, 3 },        // White ends in column 80
         { 52, 1, 5, { 2, 1 }, { 2, 57 }, { 3, 1 }, 4 },
     };
+    // clang-format on
     for (const auto& c : cases) {
         SetUp();
         const std::string white = letters(c.w, 'a');
         const std::string black = letters(c.b, 'A');
         const std::string where = "w=" + std::to_string(c.w) + " move=" + std::to_string(c.move)
-            + " b=" + std::to_string(c.b);
+                                  + " b=" + std::to_string(c.b);
         locate(1, 30);
         run({ item(white), zone, number(c.move), zone, item(black), end });
 
@@ -134,8 +136,8 @@ TEST_F(TextOutput, StatusLineExampleFillsTheGapsWithSpacesAndLeavesTheRest)
     fill_row(1);
     locate(1, 30);
     run({ item("E2-E4"), zone, number(1), zone, item("E7-E5"), end });
-    EXPECT_EQ(h.row_text(1), std::string(29, '#') + "E2-E4" + std::string(8, ' ') + " 1 "
-            + std::string(11, ' ') + "E7-E5" + std::string(19, '#'));
+    EXPECT_EQ(h.row_text(1), std::string(29, '#') + "E2-E4" + std::string(8, ' ') + " 1 " + std::string(11, ' ')
+                                 + "E7-E5" + std::string(19, '#'));
     expect_cursor(2, 1, false, "example");
 }
 
@@ -152,19 +154,21 @@ TEST_F(TextOutput, ZoneSpacesRunThroughColumn79AfterAMidRowItem)
 // --- Zone advance -------------------------------------------------------------
 
 struct ZoneCase {
-    int from;       // cursor column before the advance
-    int to;         // cursor column after it (on row 1)
-    bool held;      // the last space went into column 80
+    int from;  // cursor column before the advance
+    int to;    // cursor column after it (on row 1)
+    bool held; // the last space went into column 80
 };
 
 TEST_F(TextOutput, ZoneAdvanceWritesSpacesUpToTheNextZoneOrTheRowEnd)
 {
+    // clang-format off
     const ZoneCase cases[] = {
         { 1, 15, false }, { 14, 15, false }, { 15, 29, false }, { 20, 29, false },
         { 29, 43, false }, { 42, 43, false }, { 43, 57, false }, { 56, 57, false },
         { 57, 80, false }, { 70, 80, false }, { 71, 80, false }, { 79, 80, false },
         { 80, 80, true },
     };
+    // clang-format on
     for (const auto& c : cases) {
         SetUp();
         fill_row(1);
@@ -173,7 +177,8 @@ TEST_F(TextOutput, ZoneAdvanceWritesSpacesUpToTheNextZoneOrTheRowEnd)
         const int spaces = c.held ? 1 : c.to - c.from;
         const std::string where = "from column " + std::to_string(c.from);
         EXPECT_EQ(h.row_text(1), std::string(c.from - 1, '#') + std::string(spaces, ' ')
-                + std::string(80 - (c.from - 1) - spaces, '#')) << where;
+                                     + std::string(80 - (c.from - 1) - spaces, '#'))
+            << where;
         expect_cursor(1, c.to, c.held, where);
     }
 }
@@ -194,13 +199,14 @@ struct FlowCase {
     const char* name;
     int start_column;
     std::vector<Step> steps;
-    std::vector<std::pair<Cell, std::string>> expected;  // text found at a cell
+    std::vector<std::pair<Cell, std::string>> expected; // text found at a cell
     Cell cursor;
     bool held;
 };
 
 TEST_F(TextOutput, ItemsFitOrStartANewRowAndLongTextsWrap)
 {
+    // clang-format off
     const FlowCase cases[] = {
         { "80 characters hold the cursor in column 80", 1, { item(letters(80)) },
             { { { 1, 1 }, letters(80) } }, { 1, 80 }, true },
@@ -229,6 +235,7 @@ TEST_F(TextOutput, ItemsFitOrStartANewRowAndLongTextsWrap)
         { "a number that does not fit starts a new row", 78, { number(12) },
             { { { 2, 1 }, " 12 " } }, { 2, 5 }, false },
     };
+    // clang-format on
     for (const auto& c : cases) {
         SetUp();
         locate(1, c.start_column);
@@ -242,10 +249,12 @@ TEST_F(TextOutput, ItemsFitOrStartANewRowAndLongTextsWrap)
 
 TEST_F(TextOutput, NumbersHaveALeadingSpaceWhenNotNegativeAndATrailingSpace)
 {
+    // clang-format off
     const std::pair<double, std::string> cases[] = {
         { 0, " 0 " }, { 5, " 5 " }, { 12, " 12 " }, { 3072, " 3072 " }, { -5, "-5 " },
         { -32768, "-32768 " }, { 65535, " 65535 " },
     };
+    // clang-format on
     for (const auto& [value, text] : cases) {
         SetUp();
         print_number(value);
@@ -279,14 +288,14 @@ TEST_F(TextOutput, ALineEndBelowRow29ScrollsRows2To29UpAndKeepsRow30)
             for (int x = 0; x < 640; ++x) {
                 int want;
                 if (y >= 464)
-                    want = pattern(x, y);                  // bottom row stays
+                    want = pattern(x, y); // bottom row stays
                 else if (y + 16 * scrolls < 464)
-                    want = pattern(x, y + 16 * scrolls);   // moved up
+                    want = pattern(x, y + 16 * scrolls); // moved up
                 else
-                    want = 0;                              // scrolled in blank
+                    want = 0; // scrolled in blank
                 if (h.pixel(x, y) != want) {
-                    ADD_FAILURE() << scrolls << " scrolls: pixel (" << x << "," << y << ") is "
-                                  << h.pixel(x, y) << ", expected " << want;
+                    ADD_FAILURE() << scrolls << " scrolls: pixel (" << x << "," << y << ") is " << h.pixel(x, y)
+                                  << ", expected " << want;
                     ++wrong;
                     break;
                 }
@@ -329,9 +338,9 @@ TEST_F(TextOutput, TheStartUpPageScrollsAboveItsRow25)
 
 struct ListingCase {
     int lines;
-    int first_row;   // row of the first line still on the page
-    int first_line;  // which line stands there
-    int prompt_row;  // 0: scrolled away
+    int first_row;  // row of the first line still on the page
+    int first_line; // which line stands there
+    int prompt_row; // 0: scrolled away
     int cursor_row;
 };
 
@@ -344,6 +353,7 @@ std::string score_line(int i)
 
 TEST_F(TextOutput, ListingStandsBelowThePromptAndScrollsFromTheNinthLine)
 {
+    // clang-format off
     const ListingCase cases[] = {
         { 0, 21, 1, 20, 21 },
         { 5, 21, 1, 20, 26 },
@@ -354,6 +364,7 @@ TEST_F(TextOutput, ListingStandsBelowThePromptAndScrollsFromTheNinthLine)
         { 28, 1, 1, 0, 29 },
         { 40, 1, 13, 0, 29 },
     };
+    // clang-format on
     const std::string prompt = "Enter file name: SCORE001";
     for (const auto& c : cases) {
         SetUp();
@@ -421,6 +432,7 @@ struct ControlCase {
 
 TEST_F(TextOutput, ControlBytesActInsteadOfBeingDrawn)
 {
+    // clang-format off
     const ControlCase cases[] = {
         { "7 pauses and draws nothing", { 1, 1 }, "ab\ac", { { { 1, 1 }, "abc#" } }, { 1, 4 } },
         { "9 moves to the next tab stop", { 1, 1 }, "a\tb\tc", { { { 1, 1 }, "a       b       c#" } }, { 1, 18 } },
@@ -441,6 +453,7 @@ TEST_F(TextOutput, ControlBytesActInsteadOfBeingDrawn)
         { "other low bytes are drawn", { 1, 1 }, std::string("\x01\x02\x00\x1b", 4),
             { { { 1, 1 }, std::string("\x01\x02 \x1b#", 5) } }, { 1, 5 } },
     };
+    // clang-format on
     for (const auto& c : cases) {
         SetUp();
         for (int row = 1; row <= 29; ++row)
@@ -579,12 +592,14 @@ TEST_F(TextOutput, BatchedOutputGivesThePageCursorAndHoldOfGlyphByGlyph)
     };
     // The edges of the placement rules: the corners, column 80 with and
     // without the hold, the last scrolling row and the bottom row.
+    // clang-format off
     const Start starts[] = {
         { 1, 1, false }, { 1, 2, false }, { 1, 80, false }, { 1, 80, true },
         { 14, 40, false }, { 28, 80, true }, { 29, 1, false }, { 29, 79, false },
         { 29, 80, false }, { 29, 80, true }, { 30, 1, false }, { 30, 80, false },
         { 30, 80, true },
     };
+    // clang-format on
     const std::string controls = "\t\n\r\x0b\x1c\x1d\x1e\x1f";
     const std::vector<std::string> texts = {
         "x",
@@ -608,7 +623,7 @@ TEST_F(TextOutput, BatchedOutputGivesThePageCursorAndHoldOfGlyphByGlyph)
     for (const auto& start : starts) {
         for (size_t t = 0; t < texts.size(); ++t) {
             const std::string where = "text " + std::to_string(t) + " from row " + std::to_string(start.row)
-                + ", column " + std::to_string(start.column) + (start.hold ? ", held" : "");
+                                      + ", column " + std::to_string(start.column) + (start.hold ? ", held" : "");
             std::vector<uint8_t> pages[2];
             int rows[2], columns[2];
             bool holds[2];

@@ -31,12 +31,15 @@ constexpr int kHeight = 16;
 // Code point shown for each byte value; byte 0 is left blank.
 constexpr std::array<uint32_t, 256> kCodePage437 = [] {
     std::array<uint32_t, 256> cp {};
+    // clang-format off
     constexpr uint32_t symbols[31] = {
         0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8,
         0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA,
         0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8, 0x2191,
         0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
     };
+    // clang-format on
+    // clang-format off
     constexpr uint32_t upper[128] = {
         0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
         0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
@@ -55,6 +58,7 @@ constexpr std::array<uint32_t, 256> kCodePage437 = [] {
         0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
         0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
     };
+    // clang-format on
     for (int b = 1; b < 32; ++b)
         cp[b] = symbols[b - 1];
     for (int b = 32; b < 127; ++b)
@@ -93,10 +97,10 @@ enum TableType : uint32_t {
 };
 
 // Format word of a table.
-constexpr uint32_t kGlyphPadMask = 3u;         // rows padded to 1 << pad bytes
+constexpr uint32_t kGlyphPadMask = 3u; // rows padded to 1 << pad bytes
 constexpr uint32_t kMostSignificantByte = 1u << 2;
 constexpr uint32_t kMostSignificantBit = 1u << 3;
-constexpr uint32_t kScanUnitShift = 4;         // units of 1 << unit bytes
+constexpr uint32_t kScanUnitShift = 4; // units of 1 << unit bytes
 constexpr uint32_t kCompressedMetrics = 0x100u;
 constexpr uint32_t kFormatKindMask = 0xFFFFFF00u;
 
@@ -104,15 +108,24 @@ constexpr uint32_t kFormatKindMask = 0xFFFFFF00u;
 // table's format word.
 class Reader {
 public:
-    Reader(const std::vector<uint8_t>& data, size_t offset, const char* what)
-        : data_(data), pos_(offset), what_(what) {}
+    Reader(const std::vector<uint8_t>& data, size_t offset, const char* what) : data_(data), pos_(offset), what_(what)
+    {
+    }
 
     void need(size_t n) const
     {
         if (pos_ + n > data_.size())
             fail(std::string("the ") + what_ + " table ends early");
     }
-    uint32_t u32_le() { need(4); uint32_t v = 0; for (int i = 3; i >= 0; --i) v = v << 8 | data_[pos_ + i]; pos_ += 4; return v; }
+    uint32_t u32_le()
+    {
+        need(4);
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | data_[pos_ + i];
+        pos_ += 4;
+        return v;
+    }
     uint32_t u32() { return big_ ? u32_be() : u32_le(); }
     int32_t i32() { return int32_t(u32()); }
     int16_t i16()
@@ -123,8 +136,16 @@ public:
         pos_ += 2;
         return int16_t(v);
     }
-    uint8_t u8() { need(1); return data_[pos_++]; }
-    void skip(size_t n) { need(n); pos_ += n; }
+    uint8_t u8()
+    {
+        need(1);
+        return data_[pos_++];
+    }
+    void skip(size_t n)
+    {
+        need(n);
+        pos_ += n;
+    }
     size_t position() const { return pos_; }
     // Reads the table's own format word and takes its byte order.
     uint32_t format()
@@ -135,7 +156,15 @@ public:
     }
 
 private:
-    uint32_t u32_be() { need(4); uint32_t v = 0; for (int i = 0; i < 4; ++i) v = v << 8 | data_[pos_ + i]; pos_ += 4; return v; }
+    uint32_t u32_be()
+    {
+        need(4);
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v = v << 8 | data_[pos_ + i];
+        pos_ += 4;
+        return v;
+    }
     const std::vector<uint8_t>& data_;
     size_t pos_;
     const char* what_;
@@ -152,7 +181,7 @@ struct Font {
     std::vector<std::vector<uint8_t>> bitmaps; // rows of bytes, leftmost pixel in the top bit
     std::vector<int> row_bytes;                // bytes per row of each bitmap
     int min_byte2 = 0, max_byte2 = 0, min_byte1 = 0, max_byte1 = 0;
-    std::vector<uint16_t> glyph_of;            // 0xFFFF: no glyph
+    std::vector<uint16_t> glyph_of; // 0xFFFF: no glyph
 };
 
 struct Toc {

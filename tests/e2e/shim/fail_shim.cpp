@@ -14,11 +14,7 @@ bool failing(const char* what)
     const char* mode = std::getenv("CHESS_E2E_FAIL");
     return mode && std::strcmp(mode, what) == 0;
 }
-template <typename F>
-F real(const char* name)
-{
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
+template <typename F> F real(const char* name) { return reinterpret_cast<F>(dlsym(RTLD_NEXT, name)); }
 } // namespace
 
 extern "C" {
