@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 screen::print_item_along(text, screen::TextPath::Glyphs);
                 const Cursor by_glyphs = cursor_of(rt);
                 fuzz::save_page(rt.display.page(), glyph_page);
-                fuzz::restore_page(rt.display.page(), page_before);
+                fuzz::restore_page(rt.display.edit().page(), page_before);
                 rt.cursor.row = before.row;
                 rt.cursor.column = before.col;
                 rt.cursor.column80_hold = before.hold;
