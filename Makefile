@@ -33,16 +33,13 @@ build: test-deps
 	cmake --build $(BUILD) -j$(JOBS)
 
 # Quickest report first; the first stage that fails ends the run and shows
-# its failures. The format check joins in once its script is there.
-test: test-deps $(if $(wildcard scripts/check-format),format-check) test-fast test-e2e test-asan fuzz
+# its failures.
+test: test-deps format-check test-fast test-e2e test-asan fuzz
 	@echo "make test: every stage passed"
 
 format-check: test-deps
-	@if [ -e scripts/check-format ]; then \
-	  echo "==> format check"; ./scripts/check-format; \
-	else \
-	  echo "format-check: no scripts/check-format yet"; \
-	fi
+	@echo "==> format check"
+	./scripts/check-format
 
 # Unit tests of the runtime and headless tests of the reader.
 test-fast: build
