@@ -76,12 +76,9 @@ TEST(Beep, EndOfNameEntrySoundsA784HzToneOfAFifthOfASecond)
     std::ofstream(conf) << "[wave]\nfile = " << wave << "\n";
     {
         Reader reader(x, { .environment = { { "ALSOFT_DRIVERS", "wave" }, { "ALSOFT_CONF", conf } }, .files = {} });
-        ASSERT_TRUE(reader.wait_for_window()) << reader.log();
-        reader.type("x");
+        Screenshot shot;
+        ASSERT_TRUE(reader.reach_name_prompt(shot)) << reader.log();
         bool ok;
-        reader.wait_for([](const Screenshot& s) { return s.text(20, 1, 16, kReaderPalette[0]) == "File Name is ??_"; },
-                        ok);
-        ASSERT_TRUE(ok) << reader.log();
         reader.type("\x1b"); // Esc: the entry ends with the beep, then the replay starts
         reader.wait_for([](const Screenshot& s) { return s.text(1, 43, 3, kReaderPalette[0]) == " 1 "; }, ok);
         ASSERT_TRUE(ok) << reader.log();

@@ -18,7 +18,6 @@ using namespace e2e;
 namespace {
 
 const Rgb kBlack = kDefaultPalette[0];
-const Rgb kReaderBackground = kReaderPalette[0];
 
 Rgb rgb_of(uint32_t v) { return { uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v) }; }
 
@@ -236,12 +235,9 @@ TEST(ReachingTheBoxes, MoveNumber3073WithoutANameShowsTheErrorBoxAtEveryHalfMove
 {
     Xvfb x;
     Reader reader(x);
-    ASSERT_TRUE(reader.wait_for_window()) << reader.log();
-    reader.type("x");
+    Screenshot shot;
+    ASSERT_TRUE(reader.reach_name_prompt(shot)) << describe_rows(shot, 20, 20, kReaderBackground) << reader.log();
     bool ok;
-    Screenshot shot = reader.wait_for(
-        [](const Screenshot& s) { return s.text(20, 1, 16, kReaderBackground) == "File Name is ??_"; }, ok);
-    ASSERT_TRUE(ok) << describe_rows(shot, 20, 20, kReaderBackground) << reader.log();
     reader.type("\x1b");
 
     // After k half-moves the status line shows move number k / 2 + 1; for
@@ -302,12 +298,9 @@ TEST(ReachingTheBoxes, ALineThatCannotFitShowsTheCriticalBox)
         std::ofstream game(reader.folder() + "/GAME.txt", std::ios::binary);
     }
     std::filesystem::resize_file(reader.folder() + "/GAME.txt", 1ull << 30); // 1 GiB of byte 0, no line end
-    ASSERT_TRUE(reader.wait_for_window()) << reader.log();
-    reader.type("x");
+    Screenshot shot;
+    ASSERT_TRUE(reader.reach_name_prompt(shot)) << describe_rows(shot, 20, 20, kReaderBackground) << reader.log();
     bool ok;
-    Screenshot shot = reader.wait_for(
-        [](const Screenshot& s) { return s.text(20, 1, 16, kReaderBackground) == "File Name is ??_"; }, ok);
-    ASSERT_TRUE(ok) << describe_rows(shot, 20, 20, kReaderBackground) << reader.log();
     const Screenshot page = shot;
     reader.type("game\r");
 

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Rgb kReaderBackground = kReaderPalette[0];
 const Rgb kStartBackground = kDefaultPalette[0];
 const std::string kEndPrompt = "Press any key to continue";
 
@@ -78,11 +77,8 @@ std::string lines(int count, const std::string& line)
 // Starts the program and passes the welcome page: the name prompt waits.
 void reach_name_prompt(Reader& reader)
 {
-    ASSERT_TRUE(reader.wait_for_window()) << reader.log();
-    reader.type("x");
-    bool ok;
-    Screenshot shot = reader.wait_for(shows_name_prompt, ok);
-    ASSERT_TRUE(ok) << describe_rows(shot, 18, 22, kReaderBackground) << reader.log();
+    Screenshot shot;
+    ASSERT_TRUE(reader.reach_name_prompt(shot)) << describe_rows(shot, 18, 22, kReaderBackground) << reader.log();
 }
 
 // From the report: one key, the end prompt in the reader's colours, one more key.

@@ -476,6 +476,16 @@ Screenshot Reader::wait_for(const std::function<bool(const Screenshot&)>& ready,
     return shot;
 }
 
+bool Reader::reach_name_prompt(Screenshot& shot)
+{
+    if (!wait_for_window())
+        return false;
+    type("x");
+    bool ok;
+    shot = wait_for([](const Screenshot& s) { return s.text(20, 1, 16, kReaderBackground) == "File Name is ??_"; }, ok);
+    return ok;
+}
+
 constexpr int kTries = 5;
 constexpr auto kTryPatience = 4s;
 

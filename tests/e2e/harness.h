@@ -51,6 +51,7 @@ struct Rgb {
 using Palette = std::array<Rgb, 16>;
 extern const Palette kDefaultPalette; // as shown at start-up
 extern const Palette kReaderPalette;  // as the reader sets it
+inline const Rgb kReaderBackground = kReaderPalette[0];
 
 struct Screenshot {
     int width = 0;
@@ -114,6 +115,10 @@ public:
     Screenshot press_until(const std::string& key, const std::function<bool(const Screenshot&)>& ready, bool& ok);
     // The same for the last key, which ends the program: its exit code.
     int press_until_exit(const std::string& key);
+
+    // Waits for the window, passes the welcome page with a key and waits
+    // for the name prompt; false when it did not come (`shot` shows why).
+    bool reach_name_prompt(Screenshot& shot);
 
     // The exit code once the program has ended, -1 if it did not end in time.
     int wait_exit(std::chrono::milliseconds patience = kPatience);

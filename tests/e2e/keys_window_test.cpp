@@ -14,7 +14,6 @@ using namespace e2e;
 
 namespace {
 
-const Rgb kReaderBackground = kReaderPalette[0];
 const Rgb kDefaultBackground = kDefaultPalette[0];
 const std::string kEndPrompt = "Press any key to continue";
 
@@ -38,12 +37,8 @@ protected:
         for (int i = 0; i < 40; ++i)
             score += "E2-E4 E7-E5\r\n";
         std::ofstream(reader.folder() + "/GAME.txt", std::ios::binary) << score;
-        ASSERT_TRUE(reader.wait_for_window()) << reader.log();
-        reader.type("x");
-        bool ok;
-        Screenshot shot = reader.wait_for(
-            [](const Screenshot& s) { return s.text(20, 1, 16, kReaderBackground) == "File Name is ??_"; }, ok);
-        ASSERT_TRUE(ok) << describe_rows(shot, 20, 20, kReaderBackground) << reader.log();
+        Screenshot shot;
+        ASSERT_TRUE(reader.reach_name_prompt(shot)) << describe_rows(shot, 20, 20, kReaderBackground) << reader.log();
         reader.type("game\r");
         expect_status(reader, 1, kReaderBackground);
     }

@@ -13,8 +13,6 @@ using namespace e2e;
 
 namespace {
 
-const Rgb kReaderBackground = kReaderPalette[0];
-
 // A folder of its own holding LONGLINE.txt: one line of 20 MB, no line end.
 class LongLine {
 public:
@@ -51,11 +49,8 @@ protected:
 TEST_P(StoppingALongLine, EndsTheProgramWithCode0)
 {
     Reader reader(x, { .environment = {}, .files = { line.path() } });
-    ASSERT_TRUE(reader.wait_for_window()) << reader.log();
-    reader.type("x");
-    bool ok;
-    reader.wait_for([](const Screenshot& s) { return s.text(20, 1, 16, kReaderBackground) == "File Name is ??_"; }, ok);
-    ASSERT_TRUE(ok) << reader.log();
+    Screenshot shot;
+    ASSERT_TRUE(reader.reach_name_prompt(shot)) << reader.log();
     reader.type("longline"); // the eighth character ends the entry
     GetParam().stop(reader);
     EXPECT_EQ(reader.wait_exit(), 0) << reader.log();

@@ -12,7 +12,6 @@ using namespace e2e;
 namespace {
 
 const std::string kSamples = SOURCE_DIR "/samples";
-const Rgb kReaderBackground = kReaderPalette[0];
 const Rgb kStartBackground = kDefaultPalette[0];
 
 std::string pad(std::string text, size_t width)
@@ -54,11 +53,8 @@ protected:
     // Starts the program and passes the welcome page.
     void reach_name_prompt(Reader& reader)
     {
-        ASSERT_TRUE(reader.wait_for_window()) << reader.log();
-        reader.type("x");
-        bool ok;
-        Screenshot shot = reader.wait_for([](const Screenshot& s) { return shows_prompt(s, ""); }, ok);
-        ASSERT_TRUE(ok) << describe_rows(shot, 18, 22, kReaderBackground) << reader.log();
+        Screenshot shot;
+        ASSERT_TRUE(reader.reach_name_prompt(shot)) << describe_rows(shot, 18, 22, kReaderBackground) << reader.log();
     }
 
     // One key per half-move; after each, the status line and every pixel of
