@@ -47,8 +47,9 @@ void Page::scroll_up()
     ring_start_ += kCellHeight;
     if (ring_start_ >= ring_rows_)
         ring_start_ -= ring_rows_;
-    for (int y = ring_rows_ - kCellHeight; y < ring_rows_; ++y)
-        std::memset(row(y), 0, kPageWidth);
+    // The ring turns by whole text rows, so the last one's pixel rows follow
+    // each other in memory: one clear.
+    std::memset(row(ring_rows_ - kCellHeight), 0, size_t(kPageWidth) * kCellHeight);
 }
 
 void Page::scroll_up(int64_t count)

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -17,18 +17,24 @@ namespace {
 
 constexpr std::string_view kFileName = "FUZZ.txt";
 constexpr int kMaxLines = 3072;
+constexpr size_t kLongestInput = 8192; // scripts/fuzz's -max_len for this target
 
 struct Reading {
-    std::vector<std::string> lines;
+    // The texts of the stored lines, as parts of the input: an item's text
+    // is always one run of its bytes, so the model needs no copies.
+    std::vector<std::string_view> lines;
     int count = 0; // line_count as the reading leaves it
     int error = 0; // 0, 62 or 9
 };
 
 // The item rules, step by step: the data ends at the file's end or at its
-// first byte 26, which is never consumed.
-Reading expected_reading(std::string_view file)
+// first byte 26, which is never consumed. `r` is reused across inputs, so
+// that the model allocates nothing once its lines have room for 3072.
+void expected_reading(std::string_view file, Reading& r)
 {
-    Reading r;
+    r.lines.clear();
+    r.count = 0;
+    r.error = 0;
     size_t pos = 0;
     bool end_marked = !file.empty() && file[0] == 26;
     auto byte_at = [&](size_t i) -> int {
@@ -43,27 +49,27 @@ Reading expected_reading(std::string_view file)
             b = byte_at(++pos);
         if (b < 0) {
             r.error = 62;
-            return r;
+            return;
         }
-        std::string text;
+        std::string_view text;
         if (b == '"') {
-            b = byte_at(++pos);
-            while (b >= 0 && b != '"') {
-                text += char(b);
+            const size_t start = ++pos;
+            b = byte_at(pos);
+            while (b >= 0 && b != '"')
                 b = byte_at(++pos);
-            }
+            text = file.substr(start, pos - start);
             if (b == '"') {
                 b = byte_at(++pos);
                 while (b >= 0 && !ends_item(b))
                     b = byte_at(++pos);
             }
         } else {
-            while (b >= 0 && !ends_item(b)) {
-                text += char(b);
+            const size_t start = pos;
+            while (b >= 0 && !ends_item(b))
                 b = byte_at(++pos);
-            }
+            text = file.substr(start, pos - start);
             while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-                text.pop_back();
+                text.remove_suffix(1);
         }
         if (b < 0) {
             end_marked = true;
@@ -79,19 +85,21 @@ Reading expected_reading(std::string_view file)
         if (!text.empty()) {
             if (++r.count > kMaxLines) {
                 r.error = 9;
-                return r;
+                return;
             }
-            r.lines.push_back(std::move(text));
+            r.lines.push_back(text);
         }
     }
-    return r;
 }
+
+// The score file stays open here from input to input and is rewritten in
+// place: two system calls, no stream to build.
+int score_file = -1;
 
 void write_score_file(const uint8_t* data, size_t size)
 {
-    std::ofstream out(std::string(kFileName), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    FUZZ_REQUIRE(bool(out.flush()), "could not write the score file");
+    FUZZ_REQUIRE(::pwrite(score_file, data, size, 0) == ssize_t(size), "could not write the score file");
+    FUZZ_REQUIRE(::ftruncate(score_file, off_t(size)) == 0, "could not cut the score file");
 }
 
 } // namespace
@@ -110,13 +118,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::error_code ignored;
         std::filesystem::remove_all(to_remove, ignored);
     });
+    // Room for the longest item scripts/fuzz lets through in every score
+    // line, so that storing one never allocates: libFuzzer runs an input
+    // again, looking for a leak, when it ends with more allocations than frees.
+    for (std::string& line : score_lines.span())
+        line.reserve(kLongestInput);
+    score_file = ::open(std::string(kFileName).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    FUZZ_REQUIRE(score_file >= 0, "cannot create the score file");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     write_score_file(data, size);
-    const Reading want = expected_reading(std::string_view(reinterpret_cast<const char*>(data), size));
+    static Reading want = [] {
+        Reading r;
+        r.lines.reserve(kMaxLines);
+        return r;
+    }();
+    expected_reading(std::string_view(reinterpret_cast<const char*>(data), size), want);
 
     fuzz::Session& session = fuzz::Session::fresh(fuzz::report_recorder());
     screen::Runtime& rt = session.rt;
@@ -164,5 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_REQUIRE(rt.files.count() == 0, "the score file is still open after a clean read");
     fuzz::require_cursor_on_grid(rt);
     fuzz::require_sound_page(rt);
+    // As at the program's end. Also, libFuzzer runs an input again, looking
+    // for a leak, when it ends with more allocations than frees.
+    screen::close_all_files();
     return 0;
 }
