@@ -73,7 +73,6 @@ void Runtime::reset()
     cursor = {};
     files.clear();
     data_position = 0;
-    pause_scale = 1.0;
     finished_.store(false);
     exit_code_.store(0);
 }
@@ -112,7 +111,7 @@ int Runtime::run_entry()
     return code;
 }
 
-void Runtime::sleep_for(double seconds) { input.pause_for(host_.clock(), seconds * pause_scale); }
+void Runtime::sleep_for(double seconds) { input.pause_for(host_.clock(), seconds); }
 
 // --- Errors and stop points ----------------------------------------------------
 

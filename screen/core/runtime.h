@@ -106,14 +106,10 @@ public:
     // Delivers what a stop point found: holds while paused, ends when
     // closing, hands a pending error to the report or the error box.
     void handle_attention(int line);
-    // Pauses for `seconds` (times pause_scale) on the host's clock; ends
-    // early when closing.
+    // Pauses for `seconds` on the host's clock (tests give the host one
+    // whose pauses end at once); ends early when closing.
     void sleep_for(double seconds);
     [[noreturn]] void end_now(int exit_code) { throw ProgramEnd { exit_code }; }
-
-    // Scales every timed pause (beep, control byte 7); 0 leaves them out.
-    // Tests that want to see the pauses give the host a recorded clock instead.
-    double pause_scale = 1.0;
 
 private:
     Attention attention_; // before the parts that set it

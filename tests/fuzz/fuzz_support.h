@@ -158,8 +158,18 @@ inline void record_report()
 
 inline screen::Program report_recorder() { return screen::Program { record_report, {} }; }
 
+// A clock whose pauses end at once, so timed pauses cost no fuzzing time.
+struct InstantClock final : screen::Clock {
+    int64_t wall_nanoseconds() override { return 0; }
+    void pause(double, std::unique_lock<std::mutex>&, std::condition_variable&, const std::function<bool()>&) override
+    {
+    }
+};
+
 // No window and no sound: error boxes are recorded and answered.
 struct RecordingHost : screen::Host {
+    InstantClock instant;
+    screen::Clock& clock() override { return instant; }
     std::vector<int> boxes;
     int critical_boxes = 0;
     screen::BoxAnswer answer = screen::BoxAnswer::No;
@@ -187,7 +197,6 @@ struct Session {
         session.host.critical_boxes = 0;
         session.host.answer = screen::BoxAnswer::No;
         session.rt.reset();
-        session.rt.pause_scale = 0;
         session.rt.bind_to_this_thread();
         return session;
     }

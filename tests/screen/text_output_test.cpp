@@ -585,7 +585,6 @@ std::string sprinkled(size_t n, size_t every, std::string_view controls)
 
 TEST_F(TextOutput, BatchedOutputGivesThePageCursorAndHoldOfGlyphByGlyph)
 {
-    rt().pause_scale = 0; // the bell's pause
     struct Start {
         int row, column;
         bool hold;
