@@ -184,6 +184,18 @@ int16_t to_int16(double value);
 
 // --- Checked arrays -----------------------------------------------------------
 
+// Back to zero or empty. A text is emptied in place: cheaper than assigning
+// a new one, and its room is kept for the next.
+namespace detail {
+template <typename T> void clear_element(T& e)
+{
+    if constexpr (requires { e.clear(); })
+        e.clear();
+    else
+        e = T {};
+}
+} // namespace detail
+
 // A fixed array with inclusive bounds. An index outside them raises error 9
 // and the access does nothing: reads give 0, writes are lost. While an error
 // is pending every access does nothing.
@@ -202,7 +214,7 @@ public:
     void clear()
     {
         for (auto& e : items_)
-            e = T {};
+            detail::clear_element(e);
     }
     std::span<T> span() { return items_; }
     std::span<const T> span() const { return items_; }
@@ -234,7 +246,7 @@ public:
     {
         for (auto& row : items_)
             for (auto& e : row)
-                e = T {};
+                detail::clear_element(e);
     }
 
 private:

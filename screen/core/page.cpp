@@ -38,7 +38,35 @@ void Page::set_size(int height)
     fill(0);
 }
 
-void Page::fill(uint8_t c) { std::fill(pixels_.begin(), pixels_.end(), c); }
+void Page::fill(uint8_t c)
+{
+    if (c == 0) {
+        for (int p = 0; p < kBufferTextRows; ++p)
+            blank_text_row(p);
+        return;
+    }
+    std::fill(pixels_.begin(), pixels_.end(), c);
+    inked_.fill(kWholeRow);
+}
+
+void Page::blank_text_row(int physical_text_row)
+{
+    InkedCells& inked = inked_[size_t(physical_text_row)];
+    if (inked.empty())
+        return;
+    // The ring turns by whole text rows, so a text row's pixel rows follow
+    // each other in memory: a whole row is one clear.
+    uint8_t* top = &pixels_[size_t(physical_text_row) * kCellHeight * kPageWidth];
+    if (inked.first == 0 && inked.last == kTextColumns - 1) {
+        std::memset(top, 0, size_t(kPageWidth) * kCellHeight);
+    } else {
+        const size_t from = size_t(inked.first) * kCellWidth;
+        const size_t width = size_t(inked.last - inked.first + 1) * kCellWidth;
+        for (int y = 0; y < kCellHeight; ++y)
+            std::memset(top + size_t(y) * kPageWidth + from, 0, width);
+    }
+    inked = InkedCells {};
+}
 
 void Page::scroll_up()
 {
@@ -47,9 +75,7 @@ void Page::scroll_up()
     ring_start_ += kCellHeight;
     if (ring_start_ >= ring_rows_)
         ring_start_ -= ring_rows_;
-    // The ring turns by whole text rows, so the last one's pixel rows follow
-    // each other in memory: one clear.
-    std::memset(row(ring_rows_ - kCellHeight), 0, size_t(kPageWidth) * kCellHeight);
+    blank_text_row(physical_row(ring_rows_ - kCellHeight) / kCellHeight);
 }
 
 void Page::scroll_up(int64_t count)
@@ -58,9 +84,9 @@ void Page::scroll_up(int64_t count)
         return;
     const int rows = ring_rows_ / kCellHeight;
     ring_start_ = int((ring_start_ + (count % rows) * kCellHeight) % ring_rows_);
-    const int cleared = int(std::min<int64_t>(count, rows)) * kCellHeight;
-    for (int y = ring_rows_ - cleared; y < ring_rows_; ++y)
-        std::memset(row(y), 0, kPageWidth);
+    const int cleared = int(std::min<int64_t>(count, rows));
+    for (int r = rows - cleared; r < rows; ++r)
+        blank_text_row(physical_row(r * kCellHeight) / kCellHeight);
 }
 
 void Page::copy_to(std::vector<uint8_t>& out) const

@@ -71,11 +71,7 @@ public:
     {
         const uint8_t* glyph = kFont8x16[c];
         const uint64_t inks = ink * 0x0101010101010101u;
-        const int x0 = (column - 1) * kCellWidth;
-        const int y0 = (row - 1) * kCellHeight;
-        // The ring turns by whole text rows, so a cell's pixel rows follow
-        // each other in memory.
-        uint8_t* p = page.row(y0) + x0;
+        uint8_t* p = page.cell(row, column);
         for (int y = 0; y < kCellHeight; ++y, p += kPageWidth) {
             const uint64_t pixels = kRowMasks[glyph[y]] & inks;
             std::memcpy(p, &pixels, kCellWidth);

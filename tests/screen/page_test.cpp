@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <utility>
 #include <vector>
 
 using namespace screen;
@@ -61,6 +64,53 @@ TEST(PageTest, OneScrollOfTheFullPageMovesRows16To463OntoRows0To447)
         ASSERT_EQ(page.get(0, y), 0) << y;
     for (int y = 464; y < 480; ++y)
         ASSERT_EQ(page.get(0, y), y % 251) << y;
+}
+
+// A scroll or a clear blanks only the cells a row has been inked in; any
+// mix of cell writes, pixel writes, scrolls and clears must still give the
+// page a plain full-buffer model gives.
+TEST(PageTest, ScrollsAndClearsBlankEverythingInkedHoweverItWasWritten)
+{
+    std::mt19937 random(12345);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    for (int height : { 480, 400 }) {
+        Page page;
+        page.set_size(height);
+        std::vector<std::vector<uint8_t>> model(size_t(height), std::vector<uint8_t>(kPageWidth, 0));
+        const int rows = height / kCellHeight;
+        for (int step = 0; step < 600; ++step) {
+            const int what = pick(10);
+            if (what < 5) { // a cell, as text output writes it
+                const int row = 1 + pick(rows), column = 1 + pick(kTextColumns);
+                uint8_t* p = page.cell(row, column);
+                for (int y = 0; y < kCellHeight; ++y)
+                    for (int x = 0; x < kCellWidth; ++x) {
+                        const uint8_t c = uint8_t(1 + pick(15));
+                        p[y * kPageWidth + x] = c;
+                        model[size_t((row - 1) * kCellHeight + y)][size_t((column - 1) * kCellWidth + x)] = c;
+                    }
+            } else if (what < 7) { // a pixel, as graphics write it
+                const int x = pick(kPageWidth), y = pick(height);
+                page.set(x, y, model[size_t(y)][size_t(x)] = uint8_t(1 + pick(15)));
+            } else if (what < 9) {
+                const int count = pick(4) == 0 ? 1 + pick(2 * rows) : 1;
+                if (count == 1)
+                    page.scroll_up();
+                else
+                    page.scroll_up(count);
+                for (int s = 0; s < std::min(count, 2 * rows); ++s)
+                    scroll_model(model);
+            } else {
+                const uint8_t c = pick(3) == 0 ? uint8_t(pick(16)) : 0;
+                page.fill(c);
+                for (auto& row : model)
+                    std::fill(row.begin(), row.end(), c);
+            }
+            for (int y = 0; y < height; ++y)
+                ASSERT_TRUE(std::equal(model[size_t(y)].begin(), model[size_t(y)].end(), std::as_const(page).row(y)))
+                    << "page " << height << " high, step " << step << ", pixel row " << y;
+        }
+    }
 }
 
 TEST(PageTest, DefaultPaletteIsTheSixteenVgaColoursShownAtFourTimesPlusASixteenth)
