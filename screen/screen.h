@@ -184,15 +184,18 @@ int16_t to_int16(double value);
 
 // --- Checked arrays -----------------------------------------------------------
 
-// Back to zero or empty. A text is emptied in place: cheaper than assigning
-// a new one, and its room is kept for the next.
+// Back to zero or empty. A text is emptied in place, and only if it holds
+// something: its room is kept for the next, and the thousands of empty score
+// lines cost a look at their lengths, not a write into each one's storage.
 namespace detail {
 template <typename T> void clear_element(T& e)
 {
-    if constexpr (requires { e.clear(); })
-        e.clear();
-    else
+    if constexpr (requires { e.clear(); }) {
+        if (!e.empty())
+            e.clear();
+    } else {
         e = T {};
+    }
 }
 } // namespace detail
 
