@@ -2,6 +2,8 @@
 // classifying a text by its length, and turning it into squares.
 #include "reader/reader.h"
 
+#include <string.h> // memrchr
+
 using screen::error_pending;
 using screen::stop_point;
 
@@ -43,8 +45,10 @@ void split_score_line(std::string& line, std::string& white, std::string& black)
     trim_both(white);
     stop_point();
 
-    const size_t last_space = line.rfind(' ');
-    int32_t q = last_space == std::string::npos ? 0 : int32_t(last_space) + 1;
+    // memrchr rather than rfind: the library's search runs word-wise where
+    // rfind compares byte by byte.
+    const void* last_space = ::memrchr(line.data(), ' ', line.size());
+    int32_t q = last_space == nullptr ? 0 : int32_t(static_cast<const char*>(last_space) - line.data()) + 1;
     stop_point();
     std::string().swap(black);
     black = screen::right(line, length - q);

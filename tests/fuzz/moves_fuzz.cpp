@@ -10,7 +10,7 @@
 
 #include <array>
 #include <string>
-#include <vector>
+#include <string.h> // memrchr
 
 namespace {
 
@@ -38,15 +38,29 @@ std::string trim_spaces(const std::string& s)
 }
 
 // White's text before the first space, Black's after the last one; a line
-// without a space goes to both sides.
+// without a space goes to both sides. The spaces are found by the library's
+// searches, which cost no coverage callback per byte of a long line.
 void expected_split(const std::string& stored, std::string& white, std::string& black)
 {
     const std::string line = trim_spaces(stored);
     const size_t first = line.find(' ');
-    const size_t last = line.rfind(' ');
+    const void* last = memrchr(line.data(), ' ', line.size());
     white = first == std::string::npos ? line : line.substr(0, first);
-    black = last == std::string::npos ? line : line.substr(last + 1);
+    black = last == nullptr ? line : line.substr(size_t(static_cast<const char*>(last) - line.data()) + 1);
 }
+
+// The lines given to the replay, from the first one on; any other is empty.
+constexpr int kMostLines = 6;
+struct GivenLines {
+    int first = 1;
+    std::array<std::string, kMostLines> text;
+    const std::string& operator[](int number) const
+    {
+        static const std::string none;
+        const int i = number - first;
+        return i >= 0 && i < kMostLines ? text[size_t(i)] : none;
+    }
+};
 
 // A rank character names ranks 1 to 9 when it is a digit 1 to 9; any other
 // byte reads as the number 0, one below rank 1.
@@ -100,12 +114,17 @@ void promote(Board& b)
     }
 }
 
+// Read a rank at a time: with no error pending, board(r, 0) is the rank's
+// first element, and one checked access per rank is cheaper than 81.
 Board board_now()
 {
+    FUZZ_REQUIRE(!screen::error_pending(), "an error is still pending");
     Board b {};
-    for (int r = 0; r <= 8; ++r)
+    for (int r = 0; r <= 8; ++r) {
+        const int16_t* rank = &board(r, 0);
         for (int f = 0; f <= 8; ++f)
-            b[r][f] = board(r, f);
+            b[r][f] = rank[f];
+    }
     return b;
 }
 
@@ -138,11 +157,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Lines from move number 1, or from 3071 on so that the replay runs past
     // the last score line.
     const int first_line = in.ConsumeBool() ? 3071 : 1;
-    const int line_total = in.ConsumeIntegralInRange(0, 6);
-    std::vector<std::string> stored(3074);
+    const int line_total = in.ConsumeIntegralInRange(0, kMostLines);
+    GivenLines stored;
+    stored.first = first_line;
     for (int i = 0; i < line_total && first_line + i <= 3072; ++i) {
-        stored[size_t(first_line + i)] = in.ConsumeRandomLengthString(40);
-        score_lines.span()[size_t(first_line + i)] = stored[size_t(first_line + i)];
+        stored.text[size_t(i)] = in.ConsumeRandomLengthString(40);
+        score_lines.span()[size_t(first_line + i)] = stored.text[size_t(i)];
     }
 
     // The starting position, or any codes -6 to 6 on ranks 0 to 8.
@@ -161,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int half_moves = 2 * line_total + in.ConsumeIntegralInRange(0, 4);
     // Now and then a line about 32,767 characters long, past 16-bit lengths.
     if (line_total > 0 && in.ConsumeIntegralInRange(0, 15) == 15) {
-        std::string& line = stored[size_t(first_line)];
+        std::string& line = stored.text[0];
         const size_t at = in.ConsumeIntegralInRange<size_t>(0, line.size());
         line.insert(at, size_t(in.ConsumeIntegralInRange(32760, 32775)), in.ConsumeIntegral<char>());
         score_lines.span()[size_t(first_line)] = line;
@@ -169,13 +189,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int number = first_line;
     bool white = true;
     int expected_error = 0;
+    // The split expected of the line being replayed, worked out once per line.
+    int split_number = 0;
+    std::string w, b;
     try {
         for (int turn = 1; turn <= half_moves; ++turn) {
             if (number > 3072) {
                 expected_error = 9; // the split reads score line 3073
             } else {
-                std::string w, b;
-                expected_split(stored[size_t(number)], w, b);
+                if (split_number != number) {
+                    expected_split(stored[number], w, b);
+                    split_number = number;
+                }
                 const HalfMove m = expected_parse(white ? w : b, white);
                 if (!carry(want, m.from, m.to))
                     expected_error = 9;
@@ -211,8 +236,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                          "move type, pending rook or moved piece left set");
             for (int i = 1; i <= 4; ++i)
                 FUZZ_REQUIRE(from_square(i) == 0 && to_square(i) == 0, "move squares left set");
-            std::string w, b;
-            expected_split(stored[size_t(number)], w, b);
             FUZZ_REQUIRE(white_move == w && black_move == b, "the split differs");
             if (!white)
                 ++number;
@@ -224,5 +247,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         require_board(want, -1);
     }
     FUZZ_REQUIRE(session.host.boxes.empty() && session.host.critical_boxes == 0, "an error went to a box");
+
+    // The texts this input made are freed with it: a run that ends with more
+    // allocations than frees is run again by libFuzzer to look for a leak.
+    for (int i = 0; i < line_total && first_line + i <= 3072; ++i)
+        std::string().swap(score_lines.span()[size_t(first_line + i)]);
+    for (std::string* text : { &current_line, &white_move, &black_move })
+        std::string().swap(*text);
     return 0;
 }

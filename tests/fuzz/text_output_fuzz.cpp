@@ -11,7 +11,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace {
 
@@ -49,6 +49,17 @@ void require_cell(screen::Runtime& rt, int row, int col, uint8_t c, int ink)
                                            + std::to_string(c) + " is not painted whole");
         }
     }
+}
+
+// The two pages show the same pixels, row by row (each keeps its own ring).
+bool same_pages(const screen::Page& a, const screen::Page& b)
+{
+    if (a.height() != b.height())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (!fuzz::same_bytes(a.row(y), b.row(y), a.width()))
+            return false;
+    return true;
 }
 
 int any_or_near(FuzzedDataProvider& in, int lo, int hi)
@@ -135,25 +146,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case 9: {
                 // The batched way gives the page, cursor and hold of glyph by
                 // glyph: compared once per input, since each comparison copies
-                // the page twice; later batched texts are only written.
+                // the page; later batched texts are only written. Glyph by
+                // glyph writes on a copy of the page, which then trades places
+                // with the display's page, so that the batched way starts
+                // from the page as it was.
                 const std::string text = in.ConsumeRandomLengthString(400);
                 if (compared_batched) {
                     screen::print_item_along(text, screen::TextPath::Batched);
                     break;
                 }
                 compared_batched = true;
-                static std::vector<uint8_t> page_before, glyph_page;
-                fuzz::save_page(rt.display.page(), page_before);
+                static screen::Page spare;
+                spare = rt.display.page();
                 screen::print_item_along(text, screen::TextPath::Glyphs);
                 const Cursor by_glyphs = cursor_of(rt);
-                fuzz::save_page(rt.display.page(), glyph_page);
-                fuzz::restore_page(rt.display.edit().page(), page_before);
+                std::swap(rt.display.edit().page(), spare); // the spare now holds glyph by glyph's page
                 rt.cursor.row = before.row;
                 rt.cursor.column = before.col;
                 rt.cursor.column80_hold = before.hold;
                 screen::print_item_along(text, screen::TextPath::Batched);
                 require_cursor(rt, by_glyphs, "a batched text");
-                FUZZ_REQUIRE(fuzz::page_equals(rt.display.page(), glyph_page), "the batched text left another page");
+                FUZZ_REQUIRE(same_pages(rt.display.page(), spare), "the batched text left another page");
                 break;
             }
             }

@@ -33,6 +33,7 @@ TEST_F(MoveTextTest, SplitsAtFirstAndLastSpace)
         { "     ", "", "", "" },
         { "E2-E4\tE7-E5", "E2-E4\tE7-E5", "E2-E4\tE7-E5", "E2-E4\tE7-E5" },
         { "E2-E4 \tE7-E5", "E2-E4 \tE7-E5", "E2-E4", "\tE7-E5" },
+        { std::string("E2 \0 E7\0", 8), std::string("E2 \0 E7\0", 8), "E2", std::string("E7\0", 3) },
     };
     for (const auto& c : cases) {
         score_lines(7) = c.stored;
