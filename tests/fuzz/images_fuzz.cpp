@@ -38,30 +38,17 @@ uint8_t byte_of(const std::vector<int16_t>& a, int first, int64_t i)
     return uint8_t(i % 2 ? word >> 8 : word & 0xFF);
 }
 
-// Colour index of pixel (x, r) of the image that starts at element `first`.
-uint8_t image_pixel(const std::vector<int16_t>& a, int first, int w, int x, int r)
+// Row r of the image that starts at element `first`, as colour indices.
+void image_row(const std::vector<int16_t>& a, int first, int w, int r, uint8_t* colours)
 {
     const int64_t stride = (w + 7) / 8;
-    uint8_t colour = 0;
-    for (int p = 0; p < 4; ++p) {
-        const uint8_t bits = byte_of(a, first, 4 + (int64_t(r) * 4 + p) * stride + x / 8);
-        if (bits & (0x80 >> (x % 8)))
-            colour |= uint8_t(1 << p);
-    }
-    return colour;
-}
-
-// Rows `top` to `bottom` of the page equal those of the shadow.
-void require_rows(screen::Runtime& rt, const Shadow& want, int top, int bottom, const char* after)
-{
-    for (int y = std::max(top, 0); y <= std::min(bottom, kHeight - 1); ++y)
-        if (std::memcmp(rt.display.page().row(y), &want[size_t(y) * kWidth], kWidth) != 0) {
-            int x = 0;
-            while (rt.display.page().row(y)[x] == want[size_t(y) * kWidth + size_t(x)])
-                ++x;
-            FUZZ_REQUIRE(false, std::string("after ") + after + " pixel (" + std::to_string(x) + "," + std::to_string(y)
-                                    + ") is " + std::to_string(rt.display.page().row(y)[x]) + ", expected "
-                                    + std::to_string(want[size_t(y) * kWidth + size_t(x)]));
+    std::fill_n(colours, w, uint8_t(0));
+    for (int p = 0; p < 4; ++p)
+        for (int64_t b = 0; b < stride; ++b) {
+            const uint8_t bits = byte_of(a, first, 4 + (int64_t(r) * 4 + p) * stride + b);
+            for (int k = 0; k < 8 && b * 8 + k < w; ++k)
+                if (bits & (0x80 >> k))
+                    colours[b * 8 + k] |= uint8_t(1 << p);
         }
 }
 
@@ -74,7 +61,27 @@ struct ChangedRows {
         top = int(std::min<int64_t>(top, std::max<int64_t>(first, 0)));
         bottom = int(std::max<int64_t>(bottom, std::min<int64_t>(last, kHeight - 1)));
     }
+    bool holds(int y) const { return y >= top && y <= bottom; }
 };
+
+// Rows `top` to `bottom` of the page equal those of the shadow. Rows that
+// this input has not `written` are zeros in the shadow, so for them the
+// page alone is read.
+void require_rows(screen::Runtime& rt, const Shadow& want, const ChangedRows& written, int top, int bottom,
+                  const char* after)
+{
+    for (int y = std::max(top, 0); y <= std::min(bottom, kHeight - 1); ++y) {
+        const uint8_t* row = rt.display.page().row(y);
+        const uint8_t* wanted = &want[size_t(y) * kWidth];
+        if (written.holds(y) ? !fuzz::same_bytes(row, wanted, kWidth) : fuzz::all_bits(row, kWidth) != 0) {
+            int x = 0;
+            while (row[x] == wanted[x])
+                ++x;
+            FUZZ_REQUIRE(false, std::string("after ") + after + " pixel (" + std::to_string(x) + "," + std::to_string(y)
+                                    + ") is " + std::to_string(row[x]) + ", expected " + std::to_string(wanted[x]));
+        }
+    }
+}
 
 // Coordinates mostly about the page's edges, now and then anything at all.
 int coordinate(FuzzedDataProvider& in, int extent)
@@ -109,9 +116,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     session.host.answer = screen::BoxAnswer::Yes; // go on after each refusal
     screen::Runtime& rt = session.rt;
     screen::select_mode_640x480();
-    // One shadow for all inputs: a fresh one would cost its allocation.
-    static Shadow want;
-    want.assign(size_t(kWidth) * kHeight, 0);
+    // One shadow for all inputs: a fresh one would cost its allocation. Only
+    // the rows the last input changed need clearing.
+    static Shadow want(size_t(kWidth) * kHeight, 0);
+    static ChangedRows dirty;
+    if (dirty.top <= dirty.bottom)
+        std::fill(&want[size_t(dirty.top) * kWidth], &want[size_t(dirty.bottom + 1) * kWidth], uint8_t(0));
+    dirty = {};
+    // The harness's own copy of an array before a capture, kept for all inputs.
+    static std::vector<int16_t> old;
+    uint8_t colours[kWidth];
 
     // Three arrays that the operations share, so a capture can be drawn.
     std::array<std::vector<int16_t>, 3> arrays;
@@ -179,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     a.assign(size_t(std::max<int64_t>(elements, 0)), int16_t(0x5A5A));
                 }
                 const int first = start_element(in, a.size());
-                const std::vector<int16_t> old = a;
+                old.assign(a.begin(), a.end());
                 screen::capture_image(x1, y1, x2, y2, a, first);
                 if (!on_page(left, top) || !on_page(right, bottom) || room_bytes(a, first) < image_bytes(w, hgt)) {
                     expected_error = 5;
@@ -191,11 +205,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     FUZZ_REQUIRE((int64_t(i) >= first && int64_t(i) < last) || a[i] == old[i],
                                  "capture wrote element " + std::to_string(i) + " outside its image");
                 FUZZ_REQUIRE(a[size_t(first)] == w && a[size_t(first) + 1] == hgt, "capture header differs");
-                for (int r = 0; r < hgt; ++r)
-                    for (int x = 0; x < w; ++x)
-                        FUZZ_REQUIRE(image_pixel(a, first, int(w), x, r)
-                                         == want[size_t(top + r) * kWidth + size_t(left + x)],
-                                     "captured pixel differs from the page");
+                for (int r = 0; r < hgt; ++r) {
+                    image_row(a, first, int(w), int(r), colours);
+                    FUZZ_REQUIRE(std::memcmp(colours, &want[size_t(top + r) * kWidth + size_t(left)], size_t(w)) == 0,
+                                 "captured pixel differs from the page");
+                }
                 break;
             }
             case 4: {
@@ -217,12 +231,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     break;
                 }
                 changed.add(y, y + hgt - 1);
-                for (int r = 0; r < hgt; ++r)
+                for (int r = 0; r < hgt; ++r) {
+                    image_row(a, first, int(w), r, colours);
                     for (int i = 0; i < w; ++i) {
                         uint8_t& p = want[size_t(y + r) * kWidth + size_t(x + i)];
-                        const uint8_t c = image_pixel(a, first, int(w), i, r);
+                        const uint8_t c = colours[i];
                         p = op == screen::DrawOp::Xor ? p ^ c : op == screen::DrawOp::And ? p & c : p | c;
                     }
+                }
                 break;
             }
             case 5: {
@@ -238,10 +254,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             }
             }
+            dirty.add(changed.top, changed.bottom);
             const int raised = rt.errors.pending();
             FUZZ_REQUIRE(raised == expected_error, std::string(what) + " raised error " + std::to_string(raised)
                                                        + ", expected " + std::to_string(expected_error));
-            require_rows(rt, want, changed.top, changed.bottom, what);
+            require_rows(rt, want, dirty, changed.top, changed.bottom, what);
             if (raised) {
                 screen::stop_point();
                 FUZZ_REQUIRE(session.host.boxes.size() == 1 && session.host.boxes[0] == raised,
@@ -252,7 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const screen::ProgramEnd&) {
         FUZZ_REQUIRE(false, "the program ended while drawing");
     }
-    require_rows(rt, want, 0, kHeight - 1, "the last step");
+    require_rows(rt, want, dirty, 0, kHeight - 1, "the last step");
     fuzz::require_sound_page(rt);
     return 0;
 }
