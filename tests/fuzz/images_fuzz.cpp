@@ -21,7 +21,28 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-using Shadow = std::vector<uint8_t>; // the page as it should be, row by row
+// The page as it should be, row by row. A row the input has not written
+// holds zeros: it is cleared when first written, so that an input costs
+// only the rows it writes.
+class Shadow {
+public:
+    void start() { written_.fill(false); }
+    const uint8_t* row(int y) const { return written_[size_t(y)] ? &pixels_[size_t(y) * kWidth] : zeros_.data(); }
+    uint8_t* write_row(int y)
+    {
+        uint8_t* row = &pixels_[size_t(y) * kWidth];
+        if (!written_[size_t(y)]) {
+            std::fill_n(row, kWidth, uint8_t(0));
+            written_[size_t(y)] = true;
+        }
+        return row;
+    }
+
+private:
+    std::vector<uint8_t> pixels_ = std::vector<uint8_t>(size_t(kWidth) * kHeight);
+    std::array<bool, kHeight> written_ {};
+    std::array<uint8_t, kWidth> zeros_ {};
+};
 
 bool on_page(int64_t x, int64_t y) { return x >= 0 && y >= 0 && x < kWidth && y < kHeight; }
 
@@ -61,19 +82,15 @@ struct ChangedRows {
         top = int(std::min<int64_t>(top, std::max<int64_t>(first, 0)));
         bottom = int(std::max<int64_t>(bottom, std::min<int64_t>(last, kHeight - 1)));
     }
-    bool holds(int y) const { return y >= top && y <= bottom; }
 };
 
-// Rows `top` to `bottom` of the page equal those of the shadow. Rows that
-// this input has not `written` are zeros in the shadow, so for them the
-// page alone is read.
-void require_rows(screen::Runtime& rt, const Shadow& want, const ChangedRows& written, int top, int bottom,
-                  const char* after)
+// Rows `top` to `bottom` of the page equal those of the shadow.
+void require_rows(screen::Runtime& rt, const Shadow& want, int top, int bottom, const char* after)
 {
     for (int y = std::max(top, 0); y <= std::min(bottom, kHeight - 1); ++y) {
         const uint8_t* row = rt.display.page().row(y);
-        const uint8_t* wanted = &want[size_t(y) * kWidth];
-        if (written.holds(y) ? !fuzz::same_bytes(row, wanted, kWidth) : fuzz::all_bits(row, kWidth) != 0) {
+        const uint8_t* wanted = want.row(y);
+        if (!fuzz::same_bytes(row, wanted, kWidth)) {
             int x = 0;
             while (row[x] == wanted[x])
                 ++x;
@@ -116,13 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     session.host.answer = screen::BoxAnswer::Yes; // go on after each refusal
     screen::Runtime& rt = session.rt;
     screen::select_mode_640x480();
-    // One shadow for all inputs: a fresh one would cost its allocation. Only
-    // the rows the last input changed need clearing.
-    static Shadow want(size_t(kWidth) * kHeight, 0);
-    static ChangedRows dirty;
-    if (dirty.top <= dirty.bottom)
-        std::fill(&want[size_t(dirty.top) * kWidth], &want[size_t(dirty.bottom + 1) * kWidth], uint8_t(0));
-    dirty = {};
+    // One shadow for all inputs: a fresh one would cost its allocation.
+    static Shadow want;
+    want.start();
     // The harness's own copy of an array before a capture, kept for all inputs.
     static std::vector<int16_t> old;
     uint8_t colours[kWidth];
@@ -150,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const int64_t left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), kWidth - 1);
                 for (int64_t y = std::max(std::min(y1, y2), 0); y <= std::min(std::max(y1, y2), kHeight - 1); ++y)
                     if (left <= right)
-                        std::fill_n(&want[size_t(y * kWidth + left)], right - left + 1, uint8_t(colour & 15));
+                        std::fill_n(want.write_row(int(y)) + left, right - left + 1, uint8_t(colour & 15));
                 changed.add(std::min(y1, y2), std::max(y1, y2));
                 break;
             }
@@ -160,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const int colour = in.ConsumeIntegral<int>();
                 screen::pset(x, y, colour);
                 if (on_page(x, y))
-                    want[size_t(y) * kWidth + size_t(x)] = uint8_t(colour & 15);
+                    want.write_row(y)[x] = uint8_t(colour & 15);
                 changed.add(y, y);
                 break;
             }
@@ -168,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 what = "point";
                 const int x = coordinate(in, kWidth), y = coordinate(in, kHeight);
                 const int got = screen::point(x, y);
-                FUZZ_REQUIRE(on_page(x, y) ? got == want[size_t(y) * kWidth + size_t(x)] : got == -1,
+                FUZZ_REQUIRE(on_page(x, y) ? got == want.row(y)[x] : got == -1,
                              "point gives " + std::to_string(got));
                 break;
             }
@@ -207,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 FUZZ_REQUIRE(a[size_t(first)] == w && a[size_t(first) + 1] == hgt, "capture header differs");
                 for (int r = 0; r < hgt; ++r) {
                     image_row(a, first, int(w), int(r), colours);
-                    FUZZ_REQUIRE(std::memcmp(colours, &want[size_t(top + r) * kWidth + size_t(left)], size_t(w)) == 0,
+                    FUZZ_REQUIRE(std::memcmp(colours, want.row(int(top + r)) + left, size_t(w)) == 0,
                                  "captured pixel differs from the page");
                 }
                 break;
@@ -233,8 +246,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 changed.add(y, y + hgt - 1);
                 for (int r = 0; r < hgt; ++r) {
                     image_row(a, first, int(w), r, colours);
+                    uint8_t* row = want.write_row(y + r) + x;
                     for (int i = 0; i < w; ++i) {
-                        uint8_t& p = want[size_t(y + r) * kWidth + size_t(x + i)];
+                        uint8_t& p = row[i];
                         const uint8_t c = colours[i];
                         p = op == screen::DrawOp::Xor ? p ^ c : op == screen::DrawOp::And ? p & c : p | c;
                     }
@@ -254,11 +268,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             }
             }
-            dirty.add(changed.top, changed.bottom);
             const int raised = rt.errors.pending();
             FUZZ_REQUIRE(raised == expected_error, std::string(what) + " raised error " + std::to_string(raised)
                                                        + ", expected " + std::to_string(expected_error));
-            require_rows(rt, want, dirty, changed.top, changed.bottom, what);
+            require_rows(rt, want, changed.top, changed.bottom, what);
             if (raised) {
                 screen::stop_point();
                 FUZZ_REQUIRE(session.host.boxes.size() == 1 && session.host.boxes[0] == raised,
@@ -269,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const screen::ProgramEnd&) {
         FUZZ_REQUIRE(false, "the program ended while drawing");
     }
-    require_rows(rt, want, dirty, 0, kHeight - 1, "the last step");
+    require_rows(rt, want, 0, kHeight - 1, "the last step");
     fuzz::require_sound_page(rt);
     return 0;
 }
