@@ -181,8 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 what = "point";
                 const int x = coordinate(in, kWidth), y = coordinate(in, kHeight);
                 const int got = screen::point(x, y);
-                FUZZ_REQUIRE(on_page(x, y) ? got == want.row(y)[x] : got == -1,
-                             "point gives " + std::to_string(got));
+                FUZZ_REQUIRE(on_page(x, y) ? got == want.row(y)[x] : got == -1, "point gives " + std::to_string(got));
                 break;
             }
             case 3: {
