@@ -7,6 +7,8 @@
 #include "screen/core/runtime.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace screen {
 
@@ -44,18 +46,88 @@ int64_t room(size_t size, int first)
 }
 
 // Byte i of the stream that starts at element `first`.
-uint8_t get_byte(std::span<const int16_t> array, int first, int64_t i)
+[[maybe_unused]] uint8_t get_byte(std::span<const int16_t> array, int first, int64_t i)
 {
     const uint16_t word = uint16_t(array[size_t(first + i / 2)]);
     return uint8_t(i % 2 ? word >> 8 : word & 0xFF);
 }
 
-void put_byte(std::span<int16_t> array, int first, int64_t i, uint8_t b)
+[[maybe_unused]] void put_byte(std::span<int16_t> array, int first, int64_t i, uint8_t b)
 {
     int16_t& element = array[size_t(first + i / 2)];
     uint16_t word = uint16_t(element);
     word = i % 2 ? uint16_t((word & 0x00FF) | (b << 8)) : uint16_t((word & 0xFF00) | b);
     element = int16_t(word);
+}
+
+// The pixel loops below are kept out of line, each in a function of its own:
+// the fuzz targets leave them out of their coverage instrumentation
+// (tests/fuzz/coverage_ignorelist.txt), whose tracing of every comparison
+// would cost more than the pixels. They branch on nothing but their bounds.
+
+[[gnu::noinline]] void fill_rows(Page& page, int left, int right, int top, int bottom, uint8_t colour)
+{
+    for (int y = top; y <= bottom; ++y)
+        std::fill(page.row(y) + left, page.row(y) + right + 1, colour);
+}
+
+// One pixel row of an image: `width` colour indices into the four planes of
+// `stride` bytes each, one after the other.
+[[gnu::noinline]] void pack_row(const uint8_t* pixels, int width, int64_t stride, uint8_t* planes)
+{
+    std::fill(planes, planes + 4 * stride, uint8_t(0));
+    for (int x = 0; x < width; ++x)
+        for (int p = 0; p < 4; ++p)
+            planes[p * stride + x / 8] |= uint8_t(((pixels[x] >> p) & 1) << (7 - x % 8));
+}
+
+// The reverse of pack_row.
+[[gnu::noinline]] void unpack_row(const uint8_t* planes, int width, int64_t stride, uint8_t* pixels)
+{
+    for (int x = 0; x < width; ++x) {
+        uint8_t colour = 0;
+        for (int p = 0; p < 4; ++p)
+            colour |= uint8_t(((planes[p * stride + x / 8] >> (7 - x % 8)) & 1) << p);
+        pixels[x] = colour;
+    }
+}
+
+template <DrawOp op> [[gnu::noinline]] void combine_row(uint8_t* pixels, const uint8_t* colours, int width)
+{
+    for (int i = 0; i < width; ++i)
+        pixels[i] = combine(pixels[i], colours[i], op);
+}
+
+using RowCombiner = void (*)(uint8_t* pixels, const uint8_t* colours, int width);
+
+// Chosen here rather than in the loop, so that the choice keeps its coverage.
+RowCombiner row_combiner(DrawOp op)
+{
+    switch (op) {
+    case DrawOp::Xor: return combine_row<DrawOp::Xor>;
+    case DrawOp::And: return combine_row<DrawOp::And>;
+    case DrawOp::Or: return combine_row<DrawOp::Or>;
+    }
+    return nullptr; // no such operation: the page stays as it is
+}
+
+// On a little-endian machine the byte stream is the array's own memory.
+void store_bytes(std::span<int16_t> array, int first, int64_t at, const uint8_t* bytes, int64_t count)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(reinterpret_cast<uint8_t*>(&array[size_t(first)]) + at, bytes, size_t(count));
+    else
+        for (int64_t i = 0; i < count; ++i)
+            put_byte(array, first, at + i, bytes[i]);
+}
+
+void load_bytes(std::span<const int16_t> array, int first, int64_t at, uint8_t* bytes, int64_t count)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(bytes, reinterpret_cast<const uint8_t*>(&array[size_t(first)]) + at, size_t(count));
+    else
+        for (int64_t i = 0; i < count; ++i)
+            bytes[i] = get_byte(array, first, at + i);
 }
 
 } // namespace
@@ -72,8 +144,7 @@ void fill_rect(int x1, int y1, int x2, int y2, int colour)
             const int bottom = std::min(std::max(y1, y2), page.height() - 1);
             if (left > right) // wholly left or right of the page
                 return;
-            for (int y = top; y <= bottom; ++y)
-                std::fill(page.row(y) + left, page.row(y) + right + 1, uint8_t(colour & 15));
+            fill_rows(page, left, right, top, bottom, uint8_t(colour & 15));
         }
     });
 }
@@ -116,20 +187,10 @@ void capture_image(int x1, int y1, int x2, int y2, std::span<int16_t> array, int
         array[size_t(first)] = int16_t(width);
         array[size_t(first) + 1] = int16_t(height);
         const int64_t stride = plane_bytes(width);
-        int64_t at = 4;
+        uint8_t planes[4 * kPageWidth / 8];
         for (int r = 0; r < height; ++r) {
-            const uint8_t* pixels = page.row(top + r) + left;
-            for (int p = 0; p < 4; ++p) {
-                for (int64_t b = 0; b < stride; ++b) {
-                    uint8_t bits = 0;
-                    for (int k = 0; k < 8; ++k) {
-                        const int64_t x = b * 8 + k;
-                        if (x < width && ((pixels[x] >> p) & 1))
-                            bits |= uint8_t(0x80 >> k);
-                    }
-                    put_byte(array, first, at++, bits);
-                }
-            }
+            pack_row(page.row(top + r) + left, width, stride, planes);
+            store_bytes(array, first, 4 + r * 4 * stride, planes, 4 * stride);
         }
     });
 }
@@ -152,22 +213,14 @@ void draw_image(int x, int y, std::span<const int16_t> array, int first, DrawOp 
             auto edit = rt.display.edit();
             Page& page = edit.page();
             const int64_t stride = plane_bytes(width);
-            int64_t at = 4;
+            const RowCombiner combine_into = row_combiner(op);
+            uint8_t planes[4 * kPageWidth / 8];
+            uint8_t colours[kPageWidth];
             for (int r = 0; r < height; ++r) {
-                uint8_t colours[kPageWidth] = {};
-                for (int p = 0; p < 4; ++p) {
-                    for (int64_t b = 0; b < stride; ++b) {
-                        const uint8_t bits = get_byte(array, first, at++);
-                        for (int k = 0; k < 8; ++k) {
-                            const int64_t i = b * 8 + k;
-                            if (i < width && (bits & (0x80 >> k)))
-                                colours[i] |= uint8_t(1 << p);
-                        }
-                    }
-                }
-                uint8_t* pixels = page.row(y + r) + x;
-                for (int i = 0; i < width; ++i)
-                    pixels[i] = combine(pixels[i], colours[i], op);
+                load_bytes(array, first, 4 + r * 4 * stride, planes, 4 * stride);
+                unpack_row(planes, width, stride, colours);
+                if (combine_into)
+                    combine_into(page.row(y + r) + x, colours, width);
             }
         }
     });

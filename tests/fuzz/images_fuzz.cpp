@@ -21,7 +21,28 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-using Shadow = std::vector<uint8_t>; // the page as it should be, row by row
+// The page as it should be, row by row. A row the input has not written
+// holds zeros: it is cleared when first written, so that an input costs
+// only the rows it writes.
+class Shadow {
+public:
+    void start() { written_.fill(false); }
+    const uint8_t* row(int y) const { return written_[size_t(y)] ? &pixels_[size_t(y) * kWidth] : zeros_.data(); }
+    uint8_t* write_row(int y)
+    {
+        uint8_t* row = &pixels_[size_t(y) * kWidth];
+        if (!written_[size_t(y)]) {
+            std::fill_n(row, kWidth, uint8_t(0));
+            written_[size_t(y)] = true;
+        }
+        return row;
+    }
+
+private:
+    std::vector<uint8_t> pixels_ = std::vector<uint8_t>(size_t(kWidth) * kHeight);
+    std::array<bool, kHeight> written_ {};
+    std::array<uint8_t, kWidth> zeros_ {};
+};
 
 bool on_page(int64_t x, int64_t y) { return x >= 0 && y >= 0 && x < kWidth && y < kHeight; }
 
@@ -38,30 +59,17 @@ uint8_t byte_of(const std::vector<int16_t>& a, int first, int64_t i)
     return uint8_t(i % 2 ? word >> 8 : word & 0xFF);
 }
 
-// Colour index of pixel (x, r) of the image that starts at element `first`.
-uint8_t image_pixel(const std::vector<int16_t>& a, int first, int w, int x, int r)
+// Row r of the image that starts at element `first`, as colour indices.
+void image_row(const std::vector<int16_t>& a, int first, int w, int r, uint8_t* colours)
 {
     const int64_t stride = (w + 7) / 8;
-    uint8_t colour = 0;
-    for (int p = 0; p < 4; ++p) {
-        const uint8_t bits = byte_of(a, first, 4 + (int64_t(r) * 4 + p) * stride + x / 8);
-        if (bits & (0x80 >> (x % 8)))
-            colour |= uint8_t(1 << p);
-    }
-    return colour;
-}
-
-// Rows `top` to `bottom` of the page equal those of the shadow.
-void require_rows(screen::Runtime& rt, const Shadow& want, int top, int bottom, const char* after)
-{
-    for (int y = std::max(top, 0); y <= std::min(bottom, kHeight - 1); ++y)
-        if (std::memcmp(rt.display.page().row(y), &want[size_t(y) * kWidth], kWidth) != 0) {
-            int x = 0;
-            while (rt.display.page().row(y)[x] == want[size_t(y) * kWidth + size_t(x)])
-                ++x;
-            FUZZ_REQUIRE(false, std::string("after ") + after + " pixel (" + std::to_string(x) + "," + std::to_string(y)
-                                    + ") is " + std::to_string(rt.display.page().row(y)[x]) + ", expected "
-                                    + std::to_string(want[size_t(y) * kWidth + size_t(x)]));
+    std::fill_n(colours, w, uint8_t(0));
+    for (int p = 0; p < 4; ++p)
+        for (int64_t b = 0; b < stride; ++b) {
+            const uint8_t bits = byte_of(a, first, 4 + (int64_t(r) * 4 + p) * stride + b);
+            for (int k = 0; k < 8 && b * 8 + k < w; ++k)
+                if (bits & (0x80 >> k))
+                    colours[b * 8 + k] |= uint8_t(1 << p);
         }
 }
 
@@ -75,6 +83,22 @@ struct ChangedRows {
         bottom = int(std::max<int64_t>(bottom, std::min<int64_t>(last, kHeight - 1)));
     }
 };
+
+// Rows `top` to `bottom` of the page equal those of the shadow.
+void require_rows(screen::Runtime& rt, const Shadow& want, int top, int bottom, const char* after)
+{
+    for (int y = std::max(top, 0); y <= std::min(bottom, kHeight - 1); ++y) {
+        const uint8_t* row = rt.display.page().row(y);
+        const uint8_t* wanted = want.row(y);
+        if (!fuzz::same_bytes(row, wanted, kWidth)) {
+            int x = 0;
+            while (row[x] == wanted[x])
+                ++x;
+            FUZZ_REQUIRE(false, std::string("after ") + after + " pixel (" + std::to_string(x) + "," + std::to_string(y)
+                                    + ") is " + std::to_string(row[x]) + ", expected " + std::to_string(wanted[x]));
+        }
+    }
+}
 
 // Coordinates mostly about the page's edges, now and then anything at all.
 int coordinate(FuzzedDataProvider& in, int extent)
@@ -111,7 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     screen::select_mode_640x480();
     // One shadow for all inputs: a fresh one would cost its allocation.
     static Shadow want;
-    want.assign(size_t(kWidth) * kHeight, 0);
+    want.start();
+    // The harness's own copy of an array before a capture, kept for all inputs.
+    static std::vector<int16_t> old;
+    uint8_t colours[kWidth];
 
     // Three arrays that the operations share, so a capture can be drawn.
     std::array<std::vector<int16_t>, 3> arrays;
@@ -136,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const int64_t left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), kWidth - 1);
                 for (int64_t y = std::max(std::min(y1, y2), 0); y <= std::min(std::max(y1, y2), kHeight - 1); ++y)
                     if (left <= right)
-                        std::fill_n(&want[size_t(y * kWidth + left)], right - left + 1, uint8_t(colour & 15));
+                        std::fill_n(want.write_row(int(y)) + left, right - left + 1, uint8_t(colour & 15));
                 changed.add(std::min(y1, y2), std::max(y1, y2));
                 break;
             }
@@ -146,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const int colour = in.ConsumeIntegral<int>();
                 screen::pset(x, y, colour);
                 if (on_page(x, y))
-                    want[size_t(y) * kWidth + size_t(x)] = uint8_t(colour & 15);
+                    want.write_row(y)[x] = uint8_t(colour & 15);
                 changed.add(y, y);
                 break;
             }
@@ -154,8 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 what = "point";
                 const int x = coordinate(in, kWidth), y = coordinate(in, kHeight);
                 const int got = screen::point(x, y);
-                FUZZ_REQUIRE(on_page(x, y) ? got == want[size_t(y) * kWidth + size_t(x)] : got == -1,
-                             "point gives " + std::to_string(got));
+                FUZZ_REQUIRE(on_page(x, y) ? got == want.row(y)[x] : got == -1, "point gives " + std::to_string(got));
                 break;
             }
             case 3: {
@@ -179,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     a.assign(size_t(std::max<int64_t>(elements, 0)), int16_t(0x5A5A));
                 }
                 const int first = start_element(in, a.size());
-                const std::vector<int16_t> old = a;
+                old.assign(a.begin(), a.end());
                 screen::capture_image(x1, y1, x2, y2, a, first);
                 if (!on_page(left, top) || !on_page(right, bottom) || room_bytes(a, first) < image_bytes(w, hgt)) {
                     expected_error = 5;
@@ -191,11 +217,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     FUZZ_REQUIRE((int64_t(i) >= first && int64_t(i) < last) || a[i] == old[i],
                                  "capture wrote element " + std::to_string(i) + " outside its image");
                 FUZZ_REQUIRE(a[size_t(first)] == w && a[size_t(first) + 1] == hgt, "capture header differs");
-                for (int r = 0; r < hgt; ++r)
-                    for (int x = 0; x < w; ++x)
-                        FUZZ_REQUIRE(image_pixel(a, first, int(w), x, r)
-                                         == want[size_t(top + r) * kWidth + size_t(left + x)],
-                                     "captured pixel differs from the page");
+                for (int r = 0; r < hgt; ++r) {
+                    image_row(a, first, int(w), int(r), colours);
+                    FUZZ_REQUIRE(std::memcmp(colours, want.row(int(top + r)) + left, size_t(w)) == 0,
+                                 "captured pixel differs from the page");
+                }
                 break;
             }
             case 4: {
@@ -217,12 +243,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     break;
                 }
                 changed.add(y, y + hgt - 1);
-                for (int r = 0; r < hgt; ++r)
+                for (int r = 0; r < hgt; ++r) {
+                    image_row(a, first, int(w), r, colours);
+                    uint8_t* row = want.write_row(y + r) + x;
                     for (int i = 0; i < w; ++i) {
-                        uint8_t& p = want[size_t(y + r) * kWidth + size_t(x + i)];
-                        const uint8_t c = image_pixel(a, first, int(w), i, r);
+                        uint8_t& p = row[i];
+                        const uint8_t c = colours[i];
                         p = op == screen::DrawOp::Xor ? p ^ c : op == screen::DrawOp::And ? p & c : p | c;
                     }
+                }
                 break;
             }
             case 5: {

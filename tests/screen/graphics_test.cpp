@@ -130,6 +130,8 @@ TEST_F(GraphicsTest, CaptureThenXorDrawOnBlackGivesTheCapturedPixelsBack)
         { 40, 30, 25, 27, 0, 0 },    // corners swapped, drawn at the page's corner
         { 0, 0, 0, 0, 639, 479 },    // one pixel, drawn at the last pixel
         { 600, 400, 639, 479, 600, 0 },
+        { 0, 200, 639, 202, 0, 477 },  // whole rows: 80 bytes per plane
+        { 630, 9, 622, 11, 3, 4 },     // 9 wide: one pixel in the second byte
     };
     // clang-format on
     for (const Case& c : cases) {
