@@ -51,6 +51,14 @@ public:
     PageCells& operator=(const PageCells&) = delete;
 
     void paint(int row, int column, uint8_t c) { paint_cell(edit_.page(), row, column, c, uint8_t(rt_.cursor.colour)); }
+    // `count` cells from (row, column), all within the row.
+    void paint_run(int row, int column, const uint8_t* bytes, int count)
+    {
+        Page& page = edit_.page();
+        const uint8_t ink = uint8_t(rt_.cursor.colour);
+        for (int i = 0; i < count; ++i)
+            paint_cell(page, row, column + i, bytes[i], ink);
+    }
     void scroll() { edit_.page().scroll_up(); }
     void clear() { edit_.page().fill(0); }
 
@@ -327,7 +335,31 @@ private:
 };
 
 // The bytes that act on the cursor or the page instead of being shown.
-constexpr bool is_control(uint8_t c) { return c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31); }
+// A table, so that scanning a text for them costs one look per byte.
+constexpr std::array<bool, 256> kControlBytes = [] {
+    std::array<bool, 256> control {};
+    for (int c : { 7, 9, 10, 11, 12, 13, 28, 29, 30, 31 })
+        control[size_t(c)] = true;
+    return control;
+}();
+constexpr bool is_control(uint8_t c) { return kControlBytes[c]; }
+
+// The bytes of `text` to the writer: runs without control bytes a row at a
+// time, each control byte for its effect.
+template <class Cells> void write_runs(Writer<Cells>& writer, std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t run = i;
+        while (run < text.size() && !is_control(bytes[run]))
+            ++run;
+        writer.put_run(bytes + i, run - i);
+        if (run < text.size())
+            writer.put_byte(bytes[run++]);
+        i = run;
+    }
+}
 
 // Texts up to this length go glyph by glyph: they are quick either way.
 constexpr size_t kBatchedFrom = 1024;
@@ -339,8 +371,7 @@ void write_glyphs(Runtime& rt, std::string_view text)
     PageCells cells(rt);
     Writer writer(rt, cells);
     writer.start_item(text.size());
-    for (char c : text)
-        writer.put_byte(uint8_t(c));
+    write_runs(writer, text);
 }
 
 void write_batched(Runtime& rt, std::string_view text)
@@ -350,17 +381,7 @@ void write_batched(Runtime& rt, std::string_view text)
     writer.start_item(text.size());
     while (!text.empty()) {
         const std::string_view chunk = text.substr(0, kChunk);
-        const auto* bytes = reinterpret_cast<const uint8_t*>(chunk.data());
-        size_t i = 0;
-        while (i < chunk.size()) {
-            size_t run = i;
-            while (run < chunk.size() && !is_control(bytes[run]))
-                ++run;
-            writer.put_run(bytes + i, run - i);
-            if (run < chunk.size())
-                writer.put_byte(bytes[run++]);
-            i = run;
-        }
+        write_runs(writer, chunk);
         text.remove_prefix(chunk.size());
         cells.between_chunks();
     }
