@@ -45,20 +45,8 @@ int64_t room(size_t size, int first)
     return int64_t(size - size_t(first)) * 2;
 }
 
-// Byte i of the stream that starts at element `first`.
-[[maybe_unused]] uint8_t get_byte(std::span<const int16_t> array, int first, int64_t i)
-{
-    const uint16_t word = uint16_t(array[size_t(first + i / 2)]);
-    return uint8_t(i % 2 ? word >> 8 : word & 0xFF);
-}
-
-[[maybe_unused]] void put_byte(std::span<int16_t> array, int first, int64_t i, uint8_t b)
-{
-    int16_t& element = array[size_t(first + i / 2)];
-    uint16_t word = uint16_t(element);
-    word = i % 2 ? uint16_t((word & 0x00FF) | (b << 8)) : uint16_t((word & 0xFF00) | b);
-    element = int16_t(word);
-}
+// The byte stream is the array's own memory, read as it lies.
+static_assert(std::endian::native == std::endian::little, "image buffers are read as little-endian byte streams");
 
 // The pixel loops below are kept out of line, each in a function of its own:
 // the fuzz targets leave them out of their coverage instrumentation
@@ -67,8 +55,10 @@ int64_t room(size_t size, int first)
 
 [[gnu::noinline]] void fill_rows(Page& page, int left, int right, int top, int bottom, uint8_t colour)
 {
-    for (int y = top; y <= bottom; ++y)
-        std::fill(page.row(y) + left, page.row(y) + right + 1, colour);
+    for (int y = top; y <= bottom; ++y) {
+        uint8_t* row = page.row(y);
+        std::fill(row + left, row + right + 1, colour);
+    }
 }
 
 // One pixel row of an image: `width` colour indices into the four planes of
@@ -111,23 +101,14 @@ RowCombiner row_combiner(DrawOp op)
     return nullptr; // no such operation: the page stays as it is
 }
 
-// On a little-endian machine the byte stream is the array's own memory.
 void store_bytes(std::span<int16_t> array, int first, int64_t at, const uint8_t* bytes, int64_t count)
 {
-    if constexpr (std::endian::native == std::endian::little)
-        std::memcpy(reinterpret_cast<uint8_t*>(&array[size_t(first)]) + at, bytes, size_t(count));
-    else
-        for (int64_t i = 0; i < count; ++i)
-            put_byte(array, first, at + i, bytes[i]);
+    std::memcpy(reinterpret_cast<uint8_t*>(&array[size_t(first)]) + at, bytes, size_t(count));
 }
 
 void load_bytes(std::span<const int16_t> array, int first, int64_t at, uint8_t* bytes, int64_t count)
 {
-    if constexpr (std::endian::native == std::endian::little)
-        std::memcpy(bytes, reinterpret_cast<const uint8_t*>(&array[size_t(first)]) + at, size_t(count));
-    else
-        for (int64_t i = 0; i < count; ++i)
-            bytes[i] = get_byte(array, first, at + i);
+    std::memcpy(bytes, reinterpret_cast<const uint8_t*>(&array[size_t(first)]) + at, size_t(count));
 }
 
 } // namespace

@@ -54,17 +54,11 @@ void Page::blank_text_row(int physical_text_row)
     InkedCells& inked = inked_[size_t(physical_text_row)];
     if (inked.empty())
         return;
-    // The ring turns by whole text rows, so a text row's pixel rows follow
-    // each other in memory: a whole row is one clear.
     uint8_t* top = &pixels_[size_t(physical_text_row) * kCellHeight * kPageWidth];
-    if (inked.first == 0 && inked.last == kTextColumns - 1) {
-        std::memset(top, 0, size_t(kPageWidth) * kCellHeight);
-    } else {
-        const size_t from = size_t(inked.first) * kCellWidth;
-        const size_t width = size_t(inked.last - inked.first + 1) * kCellWidth;
-        for (int y = 0; y < kCellHeight; ++y)
-            std::memset(top + size_t(y) * kPageWidth + from, 0, width);
-    }
+    const size_t from = size_t(inked.first) * kCellWidth;
+    const size_t width = size_t(inked.last - inked.first + 1) * kCellWidth;
+    for (int y = 0; y < kCellHeight; ++y)
+        std::memset(top + size_t(y) * kPageWidth + from, 0, width);
     inked = InkedCells {};
 }
 

@@ -66,23 +66,8 @@ all_bits(const uint8_t* row, int width)
     return uint8_t(all);
 }
 
-// Copies `count` bytes (a multiple of 32), left out of the instrumentation
-// like all_bits: for whole-page snapshots, which would otherwise cost more
-// than the output they check.
-#if defined(__clang__)
-__attribute__((disable_sanitizer_instrumentation))
-#endif
-inline void
-copy_bytes(uint8_t* to, const uint8_t* from, int count)
-{
-    using Lanes = uint64_t __attribute__((vector_size(32)));
-    for (int i = 0; i < count; i += 32) {
-        Lanes some;
-        __builtin_memcpy(&some, from + i, 32);
-        __builtin_memcpy(to + i, &some, 32);
-    }
-}
-
+// Whether `count` bytes (a multiple of 32) are the same, left out of the
+// instrumentation like all_bits: page rows are compared after every step.
 #if defined(__clang__)
 __attribute__((disable_sanitizer_instrumentation))
 #endif
@@ -98,26 +83,6 @@ same_bytes(const uint8_t* a, const uint8_t* b, int count)
         differ |= x ^ y;
     }
     return (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
-}
-
-// The page's rows, top to bottom, into `out` (sized for them) and back.
-inline void save_page(const screen::Page& page, std::vector<uint8_t>& out)
-{
-    out.resize(size_t(page.width()) * size_t(page.height()));
-    for (int y = 0; y < page.height(); ++y)
-        copy_bytes(&out[size_t(y) * size_t(page.width())], page.row(y), page.width());
-}
-inline void restore_page(screen::Page& page, const std::vector<uint8_t>& saved)
-{
-    for (int y = 0; y < page.height(); ++y)
-        copy_bytes(page.row(y), &saved[size_t(y) * size_t(page.width())], page.width());
-}
-inline bool page_equals(const screen::Page& page, const std::vector<uint8_t>& saved)
-{
-    for (int y = 0; y < page.height(); ++y)
-        if (!same_bytes(page.row(y), &saved[size_t(y) * size_t(page.width())], page.width()))
-            return false;
-    return true;
 }
 
 // The 640x480 page holds colour indices 0 to 15 only, and the palette 6-bit
